@@ -1,22 +1,36 @@
 // steg.PNG: hidden bytes in one "tEXt" chunk with the keyword "Comment",
 // appended after the last chunk; every other "tEXt" chunk is dropped.
+// The format of a copy carrier (CopyCarrierOf, CarrierBase.h).
 #pragma once
 #include <cstdint>
 
+#include "zk5Clsid.h"
+#include "zk5Steg.h"
 #include "zk5Stream.h"
 
-namespace zk::png {
+namespace zk::steg {
 
-constexpr uint64_t kCapacity = 0x7FFFFFFE;
+struct Png {
+  static constexpr const char* kClassId = id::StegPNG;
+  static constexpr int32_t kKind = kCarrierImage;
 
-// The reflected CRC-32 table (polynomial 0xEDB88320) of the PNG chunk CRC.
-void BuildCrcTable(uint32_t table[256]);
-uint32_t Crc(const uint32_t table[256], uint32_t crc, const uint8_t* p, uint64_t n);
+  static constexpr uint64_t kCapacity = 0x7FFFFFFE;
 
-StatusCode GetCapacity(IFileStrem* carrier, uint64_t* size);
-StatusCode GetHiddenSize(IFileStrem* carrier, uint64_t* size);
-StatusCode Extract(IFileStrem* carrier, IStream* out, uint64_t count);
-StatusCode Embed(const uint32_t table[256], IFileStrem* carrier, IFileStrem* data, IFileStrem* out);
-StatusCode Wipe(const uint32_t table[256], IFileStrem* carrier, IFileStrem* out);
+  // The reflected CRC-32 table (polynomial 0xEDB88320) of the PNG chunk CRC.
+  static void BuildCrcTable(uint32_t table[256]);
+  static uint32_t Crc(const uint32_t table[256], uint32_t crc, const uint8_t* p, uint64_t n);
 
-}  // namespace zk::png
+  // Builds the chunk CRC table, the one state a carrier object keeps.
+  Png();
+
+  static StatusCode GetCapacity(IFileStrem* carrier, uint64_t* size);
+  static StatusCode GetHiddenSize(IFileStrem* carrier, uint64_t* size);
+  static StatusCode Extract(IFileStrem* carrier, IStream* out, uint64_t count);
+  StatusCode Embed(IFileStrem* carrier, IFileStrem* data, IFileStrem* out) const;
+  StatusCode Wipe(IFileStrem* carrier, IFileStrem* out) const;
+
+ private:
+  uint32_t crc_[256];
+};
+
+}  // namespace zk::steg
