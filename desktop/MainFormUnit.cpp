@@ -127,13 +127,13 @@ void TMainForm::FormCreate(const EngineSource& engine) {
   // The runtime first: the engine library needs it to load at all.
   GetToolkitProc("zk_CreateInstance");
   if (!engine.load()) StartFailure(caption, "The library kiv_safe.dll was not found!", -1);
-  zk::IBase* object = nullptr;
-  if (engine.create(&object) != 0 || !object ||
-      !(driver_ = QueryToolkitInterface<zk::ISafeDriverApp>(object, zk::id::KivISafeDriverApp))) {
-    if (object) object->Release();
-    StartFailure(caption, "Can not create the object of kvCSafeDriverApp class!", -2);
+  {
+    // The driver keeps its own reference; the created object goes here.
+    zk::Held<zk::IBase> object;
+    if (engine.create(&object) != 0 || !object ||
+        !(driver_ = QueryToolkitInterface<zk::ISafeDriverApp>(object, zk::id::KivISafeDriverApp)))
+      StartFailure(caption, "Can not create the object of kvCSafeDriverApp class!", -2);
   }
-  object->Release();
   if (driver_->Start() != 0) StartFailure(caption, "Can not initialize the m_Driver object!", -3);
   if (driver_->GetTextRes(&texts_) != 0 || !texts_)
     StartFailure(caption, "Can not get the text resource object!", -4);
@@ -726,11 +726,9 @@ void TMainForm::ContentChanged() {
   }
   if (kind == 1) {
     QString text;
-    if (auto* m = QueryToolkitInterface<zk::IMessage>(model_.Content(), zk::id::KivIMessage)) {
-      HeldString t;
-      if (m->GetText(&t) == 0 && t) text = t.Text();
-      m->Release();
-    }
+    zk::Held<zk::IMessage> m(QueryToolkitInterface<zk::IMessage>(model_.Content(), zk::id::KivIMessage));
+    HeldString t;
+    if (m && m->GetText(&t) == 0 && t) text = t.Text();
     const QSignalBlocker block(MemoMessage);
     MemoMessage->setPlainText(text);
   }

@@ -89,7 +89,7 @@ void ShowContent(TMainForm& f, bool isNew) {
   TSecretChain& s = State(f);
   int32_t kind = 0;
   if (f.Model().Choice().contentKind == zk::kContentMessage) {
-    auto* m = QueryToolkitInterface<zk::IMessage>(f.Model().Content(), zk::id::KivIMessage);
+    zk::Held<zk::IMessage> m(QueryToolkitInterface<zk::IMessage>(f.Model().Content(), zk::id::KivIMessage));
     if (!m) return;
     if (isNew) {
       m->SetText("");
@@ -97,19 +97,14 @@ void ShowContent(TMainForm& f, bool isNew) {
     } else {
       HeldString text;
       StatusCode rc = m->GetText(&text);
-      if (!ShowToolkitError(&f, f.Texts(), rc, QString())) {
-        m->Release();
-        return;
-      }
+      if (!ShowToolkitError(&f, f.Texts(), rc, QString())) return;
       s.shownText = text.Text();
     }
-    m->Release();
     kind = 1;
   } else if (f.Model().Choice().contentKind == zk::kContentFile) {
-    auto* file = QueryToolkitInterface<zk::IKivFile>(f.Model().Content(), zk::id::KivIKivFile);
+    zk::Held<zk::IKivFile> file(QueryToolkitInterface<zk::IKivFile>(f.Model().Content(), zk::id::KivIKivFile));
     if (!file) return;
     if (isNew) file->LoadFromDisk(nullptr, 0, nullptr);
-    file->Release();
     kind = 2;
     if (isNew) Post(f, chain::kAskFile);
   } else {
@@ -198,14 +193,17 @@ int32_t NewSecretParamsStep(TMainForm& f) {
   SecretChoice& c = f.Model().Choice();
   uint64_t capacity = 0;
   if (c.carrierFormat != zk::kFormatSecretFile) {
-    zk::IKivSecret* probe = nullptr;
-    if (f.Driver()->CreateSecret(&probe) != 0 || !probe)
-      StartFailure(QApplication::applicationName(), "Can not create a new secret!", -6);
-    const std::string path = f.Model().Path();
-    const int32_t format = c.carrierFormat;
-    StatusCode rc = WaitRun(f.windowTitle(), Text(f, txt::kPleaseWait),
-                            [&] { return probe->GetCapacity(path.c_str(), format, &capacity); });
-    probe->Release();
+    StatusCode rc;
+    {
+      // The probe goes before any box is shown.
+      zk::Held<zk::IKivSecret> probe;
+      if (f.Driver()->CreateSecret(&probe) != 0 || !probe)
+        StartFailure(QApplication::applicationName(), "Can not create a new secret!", -6);
+      const std::string path = f.Model().Path();
+      const int32_t format = c.carrierFormat;
+      rc = WaitRun(f.windowTitle(), Text(f, txt::kPleaseWait),
+                   [&] { return probe->GetCapacity(path.c_str(), format, &capacity); });
+    }
     if (!ShowKeyStorageError(&f, f.Texts(), rc, Text(f, txt::kCarrierCapacity))) return kWizardBack;
   }
   TFormSecretParams page(f.Texts(), f.Driver(), c.keysCtrl, c.hashIndex, c.cipherIndex, capacity,

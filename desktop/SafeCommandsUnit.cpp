@@ -319,7 +319,7 @@ SafeBatchResult ExtractFromSafe(zk::ISafe* safe, zk::ITextRes* texts,
   SetReplaceMode(kReplaceAsk);
   std::string folder = target;
   if (folder.empty() || folder.back() != '/') folder += '/';
-  kvIProgressImp* progress = kvIProgressImp::Create();
+  zk::Held<kvIProgressImp> progress(kvIProgressImp::Create());
   ExtractBatch batch{{safe, texts, title, progress, false, {}}, {}};
   ProgressRun(title, QString(), [&] {
     for (const SafeItem& i : items) {
@@ -331,7 +331,6 @@ SafeBatchResult ExtractFromSafe(zk::ISafe* safe, zk::ITextRes* texts,
     if (!SyncMade(batch.fresh) && batch.result.error == 0) batch.result.error = zk::kWriteError;
     return StatusCode{0};
   });
-  progress->Release();
   return batch.result;
 }
 
