@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLoggingCategory>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -331,7 +332,7 @@ void TMainForm::Dispatch(uint32_t message, uint32_t wParam, uint32_t lParam) {
       return;
     default:
       if (RunSecretChainMessage(*this, message)) return;
-      // The chains' own steps (WM_USER+1 ... +13) come with their windows.
+      // A message no step takes.
       recorded_.push_back(message);
       return;
   }
@@ -342,6 +343,9 @@ void TMainForm::Dispatch(uint32_t message, uint32_t wParam, uint32_t lParam) {
 namespace kiv {
 
 namespace {
+
+// A command that no unit took (debug lines, off unless switched on).
+Q_LOGGING_CATEGORY(CommandsLog, "kivora.commands", QtWarningMsg)
 
 // Standard icons stand in for the tool bars' pictures.
 constexpr int kNoIcon = -1;
@@ -820,10 +824,12 @@ void TMainForm::mnHelpContentsClick() {
   ShowHelpContents(this, texts_, params_, QString::fromStdString(zk::ProgramFolder()));
 }
 
-void TMainForm::ContentCommand(const QString& name) {
-  if (RunSafeCommand(*this, name)) return;
-  if (RunMessageCommand(*this, name) || RunOneFileCommand(*this, name)) return;
-  commands_.push_back(name);
+bool TMainForm::ContentCommand(const QString& name) {
+  if (RunSafeCommand(*this, name) || RunMessageCommand(*this, name) ||
+      RunOneFileCommand(*this, name))
+    return true;
+  qCDebug(CommandsLog).noquote() << name;
+  return false;
 }
 
 kvTExplorerExt& TMainForm::ExplorerExt() {
@@ -862,9 +868,7 @@ void TMainForm::mnToolsSignCheckClick() {
 }
 
 void TMainForm::mnToolsGenePassClick() {
-  // The generator's window installs itself when it is built.
-  if (HasPasswordGenerator()) OpenPasswordGenerator(this);
-  else ContentCommand("mnToolsGenePass");
+  OpenPasswordGenerator(this);
 }
 
 void TMainForm::mnToolsClipboardClick() { BringUpClipboardCoder(this, MemoMessage->font()); }

@@ -62,8 +62,10 @@ class TMainForm : public QMainWindow, private OpenSecretView {
   void ListenForMessages(int listenFd);
 
   MessageReceiver& Receiver() { return receiver_; }
-  // The messages handled so far whose windows are not built yet (each a
-  // recorded no-op), in handling order.
+  // The commands of the message interface, the minimise and the start's
+  // open-argument message handled so far, and any message no step takes,
+  // in handling order (what the message interface's tests observe, the
+  // extension's end-to-end test among them).
   const std::vector<uint32_t>& RecordedMessages() const { return recorded_; }
   bool HiddenToTray() const { return hiddenToTray_; }
   bool ShutDown() const { return shutDown_; }
@@ -100,19 +102,17 @@ class TMainForm : public QMainWindow, private OpenSecretView {
   void ApplyStates();
   MainStateInput StateInput() const;
 
-  // The tool windows (the password generator, once built, installs its
-  // own opener; until then its command is recorded, see RecordedCommands).
+  // The tool windows.
   void mnToolsEnvironmentOptionsClick();
   void mnToolsKeyStorageClick();
   void mnToolSignCreateClick();
   void mnToolsSignCheckClick();
   void mnToolsGenePassClick();
   void mnToolsClipboardClick();
-  // The commands of the chains and of the content (new, open, edit, file
-  // and folder items, properties window) are recorded here and do nothing
-  // until their units hook in.
-  void ContentCommand(const QString& name);
-  const std::vector<QString>& RecordedCommands() const { return commands_; }
+  // Runs a command of the Edit, File and Folder menus and their tool
+  // buttons in the unit of the shown kind; false (and nothing done) when no
+  // unit takes it there, which the "kivora.commands" debug category logs.
+  bool ContentCommand(const QString& name);
 
   TReloadFileMenu& RecentFiles() { return recent_; }
   // The file-type icon cache (made on first use).
@@ -192,7 +192,6 @@ class TMainForm : public QMainWindow, private OpenSecretView {
   std::vector<std::string> arguments_;
   MessageReceiver receiver_;
   std::vector<uint32_t> recorded_;
-  std::vector<QString> commands_;
   TReloadFileMenu recent_;
   kvTSysTray* tray_ = nullptr;
   std::unique_ptr<TrayBackend> trayBackend_;

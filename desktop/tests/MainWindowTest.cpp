@@ -649,6 +649,7 @@ TEST_F(Window, NoTrayOnADesktopWithoutOne) {
 TEST_F(Window, GeneratorAndNewSecretOpenTheirWindows) {
   ASSERT_TRUE(zktest::LoadToolkit("zk5cipher"));  // the generator's password object
   Make();
+  desktoptest::UntakenCommands untaken;
   std::vector<QString> pages;
   kiv::SetModalDriver([&](QDialog* d) {
     pages.push_back(d->objectName());
@@ -662,7 +663,7 @@ TEST_F(Window, GeneratorAndNewSecretOpenTheirWindows) {
   desktoptest::Drain();
   kiv::SetModalDriver({});
   EXPECT_EQ(pages, std::vector<QString>{"FormSecretType"});
-  EXPECT_TRUE(form->RecordedCommands().empty());
+  EXPECT_TRUE(untaken.Names().empty());
 }
 
 // ---------------------------------------------------------------------------
