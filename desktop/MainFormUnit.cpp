@@ -832,6 +832,8 @@ bool TMainForm::ContentCommand(const QString& name) {
   return false;
 }
 
+QFont TMainForm::MessageFont() const { return MemoMessage->font(); }
+
 kvTExplorerExt& TMainForm::ExplorerExt() {
   if (!explorerExt_) explorerExt_ = std::make_unique<kvTExplorerExt>();
   return *explorerExt_;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "desktop/MainStates.h"
+#include "desktop/MainViews.h"
 #include "desktop/OpenSecret.h"
 #include "desktop/ReloadMenu.h"
 #include "desktop/SysTrayUnit.h"
@@ -43,7 +44,7 @@ class kvTExplorerExt;
 class kvTSysTray;
 class TrayBackend;
 
-class TMainForm : public QMainWindow, private OpenSecretView {
+class TMainForm : public QMainWindow, public SafeWindowView, private OpenSecretView {
   Q_OBJECT
  public:
   // arguments: the command line without the program name.
@@ -99,7 +100,7 @@ class TMainForm : public QMainWindow, private OpenSecretView {
   void TimerMonitorTimer();
   void MemoMessageChange();
   // The menus' and tool bars' states for the window as it is now.
-  void ApplyStates();
+  void ApplyStates() override;
   MainStateInput StateInput() const;
 
   // The tool windows.
@@ -116,7 +117,7 @@ class TMainForm : public QMainWindow, private OpenSecretView {
 
   TReloadFileMenu& RecentFiles() { return recent_; }
   // The file-type icon cache (made on first use).
-  kvTExplorerExt& ExplorerExt();
+  kvTExplorerExt& ExplorerExt() override;
   kvTSysTray* Tray() const { return tray_; }
   // Integer and string parameters with defaults.
   int32_t ParamInt(const char* name, int32_t def) const;
@@ -139,14 +140,22 @@ class TMainForm : public QMainWindow, private OpenSecretView {
   QAction* Action(const QString& name) const;
 
   zk::ISafeDriverApp* Driver() const { return driver_; }
-  zk::ITextRes* Texts() const { return texts_; }
-  zk::IAppParam* Params() const { return params_; }
+  zk::ITextRes* Texts() const override { return texts_; }
+  zk::IAppParam* Params() const override { return params_; }
   bool CopyContainer() const { return copyContainer_; }
   void SetCopyContainer(bool on) { copyContainer_ = on; }
 
   // The secret being made or shown, its saved flag and the chains' choices.
-  OpenSecret& Model() { return model_; }
+  OpenSecret& Model() override { return model_; }
   const OpenSecret& Model() const { return model_; }
+
+  // The faces the units see (MainViews.h).
+  QWidget* Owner() override { return this; }
+  QTreeWidget& SafeFolders() override { return *TreeViewSafe; }
+  QTreeWidget& SafeList() override { return *ListViewSafe; }
+  QLabel& SafePathLine() override { return *PanelSafeBottom; }
+  QFont MessageFont() const override;
+  std::vector<std::string>& WorkingFiles() override { return receiver_.WorkingFiles(); }
 
  protected:
   bool event(QEvent* e) override;

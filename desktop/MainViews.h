@@ -1,0 +1,56 @@
+// The faces the main window shows the units that act on it. A unit works on
+// the open secret (OpenSecret) and on the one face it needs here, never on
+// the window's other widgets; TMainForm implements every face. Tests may
+// hand a unit the window itself or a face of their own.
+#pragma once
+#include <QString>
+#include <string>
+#include <vector>
+
+#include "kvSafeDriver.h"
+
+class QFont;
+class QLabel;
+class QPlainTextEdit;
+class QTreeWidget;
+class QWidget;
+
+namespace kiv {
+
+class OpenSecret;
+class kvTExplorerExt;
+
+// What every unit uses: the window as the owner of its dialogs and boxes
+// (and the receiver of the messages it posts), the engine's texts and
+// parameters, the open secret, and the menus' states.
+class WindowContext {
+ public:
+  virtual QWidget* Owner() = 0;
+  virtual zk::ITextRes* Texts() const = 0;
+  virtual zk::IAppParam* Params() const = 0;
+  virtual OpenSecret& Model() = 0;
+  // The menus and tool bars follow the window as it is now.
+  virtual void ApplyStates() = 0;
+
+ protected:
+  ~WindowContext() = default;
+};
+
+// The safe's views and what the safe's commands take from the window: the
+// folder tree, the current folder's list, the path line under it, the
+// file-type icons, the message's font (a text file in the safe is viewed
+// in it), and the names a drop or an outside command brought.
+class SafeWindowView : public virtual WindowContext {
+ public:
+  virtual QTreeWidget& SafeFolders() = 0;
+  virtual QTreeWidget& SafeList() = 0;
+  virtual QLabel& SafePathLine() = 0;
+  virtual kvTExplorerExt& ExplorerExt() = 0;
+  virtual QFont MessageFont() const = 0;
+  virtual std::vector<std::string>& WorkingFiles() = 0;
+
+ protected:
+  ~SafeWindowView() = default;
+};
+
+}  // namespace kiv
