@@ -15,6 +15,8 @@
 #include "desktop/ModalRun.h"
 #include "desktop/OpenWizardUnit.h"
 #include "desktop/Prompter.h"
+#include "desktop/SafeCommandsUnit.h"
+#include "desktop/SafeTextIds.h"
 #include "desktop/SecretParamsUnit.h"
 #include "desktop/SecretPropertiesUnit.h"
 #include "desktop/SecretTypeUnit.h"
@@ -502,6 +504,26 @@ bool RunSecretChainMessage(TMainForm& f, uint32_t message) {
     default:
       return false;
   }
+}
+
+void NewSafeWithNames(TMainForm& f) {
+  std::vector<std::string> names;
+  names.swap(f.WorkingFiles());
+  f.Model().Choice().contentKind = zk::kContentSafe;
+  for (;;) {
+    if (NewSecretContainerPage(f) != kWizardNext) return;
+    if (!NewSecretFileStep(f)) continue;
+    const int32_t r = NewSecretParamsStep(f);
+    if (r == kWizardCancel) return;
+    if (r == kWizardNext) break;
+  }
+  if (!NewSecretCreateStep(f)) return;
+  // The new content waits to be shown (the create step has posted it).
+  zk::Held<zk::ISafe> safe(QueryToolkitInterface<zk::ISafe>(f.Model().Content(), zk::id::KivISafe));
+  if (!safe) return;
+  const SafeBatchResult r = AddPathsToSafe(safe, f.Texts(), names, CompressedExtensions(f.Params()),
+                                           Text(f, txt::kAddFiles));
+  ShowSafeBatch(f, r, txt::kAddFiles);
 }
 
 QString ChainShownText(TMainForm& f) { return State(f).shownText; }

@@ -38,6 +38,10 @@ void OpenSecretPath(TMainForm& form, const std::string& path);
 void NewSecretInCarrier(TMainForm& form, const std::string& carrier);
 // The properties dialog over a record already read.
 void ShowSecretProperties(TMainForm& form, const zk::SecretProperties& props);
+// Message 1045, once the shown secret is closed: a new safe from the
+// container-type, file and parameters steps, then the working list added
+// to it; the list empties. A failed create adds nothing.
+void NewSafeWithNames(TMainForm& form);
 // The new-secret steps one by one (message 1045 runs them in a loop of its
 // own): the container-type page and the parameters page answer the page's
 // result (-1 cancel, 0 back, 1 next), the file step and the create step
