@@ -834,6 +834,11 @@ bool TMainForm::ContentCommand(const QString& name) {
 
 QFont TMainForm::MessageFont() const { return MemoMessage->font(); }
 
+QString TMainForm::MenuCaption(const char* item) const {
+  QAction* a = Action(item);
+  return a ? PlainMenuText(a->text()) : QString();
+}
+
 kvTExplorerExt& TMainForm::ExplorerExt() {
   if (!explorerExt_) explorerExt_ = std::make_unique<kvTExplorerExt>();
   return *explorerExt_;

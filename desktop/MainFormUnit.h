@@ -44,7 +44,8 @@ class kvTExplorerExt;
 class kvTSysTray;
 class TrayBackend;
 
-class TMainForm : public QMainWindow, public SafeWindowView, private OpenSecretView {
+class TMainForm : public QMainWindow, public SafeWindowView, public OneFileView,
+                  private OpenSecretView {
   Q_OBJECT
  public:
   // arguments: the command line without the program name.
@@ -113,7 +114,7 @@ class TMainForm : public QMainWindow, public SafeWindowView, private OpenSecretV
   // Runs a command of the Edit, File and Folder menus and their tool
   // buttons in the unit of the shown kind; false (and nothing done) when no
   // unit takes it there, which the "kivora.commands" debug category logs.
-  bool ContentCommand(const QString& name);
+  bool ContentCommand(const QString& name) override;
 
   TReloadFileMenu& RecentFiles() { return recent_; }
   // The file-type icon cache (made on first use).
@@ -156,6 +157,9 @@ class TMainForm : public QMainWindow, public SafeWindowView, private OpenSecretV
   QLabel& SafePathLine() override { return *PanelSafeBottom; }
   QFont MessageFont() const override;
   std::vector<std::string>& WorkingFiles() override { return receiver_.WorkingFiles(); }
+  QTreeWidget& FileRows() override { return *ListViewOneFile; }
+  QLabel& FileIcon() override { return *ImageFileExtIcon; }
+  QString MenuCaption(const char* item) const override;
 
  protected:
   bool event(QEvent* e) override;

@@ -53,4 +53,20 @@ class SafeWindowView : public virtual WindowContext {
   ~SafeWindowView() = default;
 };
 
+// The one-file view: its rows of the file's type, name, sizes and times,
+// the type's icon, the icons' cache, a menu item's caption (the title of
+// its windows), and the content commands (a new one-file secret asks for
+// its file through File, Add).
+class OneFileView : public virtual WindowContext {
+ public:
+  virtual QTreeWidget& FileRows() = 0;
+  virtual QLabel& FileIcon() = 0;
+  virtual kvTExplorerExt& ExplorerExt() = 0;
+  virtual QString MenuCaption(const char* item) const = 0;
+  virtual bool ContentCommand(const QString& name) = 0;
+
+ protected:
+  ~OneFileView() = default;
+};
+
 }  // namespace kiv
