@@ -45,7 +45,7 @@ class kvTSysTray;
 class TrayBackend;
 
 class TMainForm : public QMainWindow, public SafeWindowView, public OneFileView,
-                  private OpenSecretView {
+                  public MessageEditView, private OpenSecretView {
   Q_OBJECT
  public:
   // arguments: the command line without the program name.
@@ -157,6 +157,7 @@ class TMainForm : public QMainWindow, public SafeWindowView, public OneFileView,
   QLabel& SafePathLine() override { return *PanelSafeBottom; }
   QFont MessageFont() const override;
   std::vector<std::string>& WorkingFiles() override { return receiver_.WorkingFiles(); }
+  QPlainTextEdit& Memo() override { return *MemoMessage; }
   QTreeWidget& FileRows() override { return *ListViewOneFile; }
   QLabel& FileIcon() override { return *ImageFileExtIcon; }
   QString MenuCaption(const char* item) const override;

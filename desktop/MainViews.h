@@ -53,6 +53,15 @@ class SafeWindowView : public virtual WindowContext {
   ~SafeWindowView() = default;
 };
 
+// The message's editor, which the edit commands, Find and Replace work in.
+class MessageEditView : public virtual WindowContext {
+ public:
+  virtual QPlainTextEdit& Memo() = 0;
+
+ protected:
+  ~MessageEditView() = default;
+};
+
 // The one-file view: its rows of the file's type, name, sizes and times,
 // the type's icon, the icons' cache, a menu item's caption (the title of
 // its windows), and the content commands (a new one-file secret asks for
