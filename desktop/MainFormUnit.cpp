@@ -33,6 +33,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include "desktop/AboutUnit.h"
 #include "desktop/ActionLooks.h"
@@ -307,7 +308,8 @@ void TMainForm::Dispatch(uint32_t message, uint32_t wParam, uint32_t lParam) {
       if (message == wm::kNewInCarrier && !receiver_.WorkingFiles().empty() && driver_)
         NewSecretInCarrier(*this, receiver_.WorkingFiles().front());
       // A new safe with the names the extension sent.
-      if (message == wm::kNewSafe && driver_) NewSafeWithNames(*this);
+      if (message == wm::kNewSafe && driver_)
+        NewSafeWithNames(*this, std::exchange(receiver_.WorkingFiles(), {}));
       recorded_.push_back(message);
       return;
     case wm::kMinimise:

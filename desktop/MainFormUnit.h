@@ -45,7 +45,8 @@ class kvTSysTray;
 class TrayBackend;
 
 class TMainForm : public QMainWindow, public SafeWindowView, public OneFileView,
-                  public MessageEditView, private OpenSecretView {
+                  public MessageEditView, public SecretChainView,
+                  private OpenSecretView {
   Q_OBJECT
  public:
   // arguments: the command line without the program name.
@@ -140,11 +141,11 @@ class TMainForm : public QMainWindow, public SafeWindowView, public OneFileView,
   // Every menu item and tool button by object name.
   QAction* Action(const QString& name) const;
 
-  zk::ISafeDriverApp* Driver() const { return driver_; }
+  zk::ISafeDriverApp* Driver() const override { return driver_; }
   zk::ITextRes* Texts() const override { return texts_; }
   zk::IAppParam* Params() const override { return params_; }
-  bool CopyContainer() const { return copyContainer_; }
-  void SetCopyContainer(bool on) { copyContainer_ = on; }
+  bool CopyContainer() const override { return copyContainer_; }
+  void SetCopyContainer(bool on) override { copyContainer_ = on; }
 
   // The secret being made or shown, its saved flag and the chains' choices.
   OpenSecret& Model() override { return model_; }

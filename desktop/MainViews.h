@@ -78,4 +78,17 @@ class OneFileView : public virtual WindowContext {
   ~OneFileView() = default;
 };
 
+// What the new-secret and open chains take from the window beside the
+// context: the engine's driver and the choice whether a carrier is copied
+// before a secret goes into it.
+class SecretChainView : public virtual WindowContext {
+ public:
+  virtual zk::ISafeDriverApp* Driver() const = 0;
+  virtual bool CopyContainer() const = 0;
+  virtual void SetCopyContainer(bool on) = 0;
+
+ protected:
+  ~SecretChainView() = default;
+};
+
 }  // namespace kiv

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -206,7 +207,7 @@ TEST_F(Chains, TextWithoutASecretAsksThePasswordOfAMessage) {
   EXPECT_EQ(script.seen, std::vector<std::string>{"FormOpenWizard"});
   ASSERT_EQ(log.opened.size(), 1u);
   EXPECT_EQ(Bytes(log.opened[0]), Record(1, 0, 16, 0, 0, 0, "abc"));
-  EXPECT_EQ(kiv::ChainShownText(*form), "opened text");
+  EXPECT_EQ(form->MemoMessage->toPlainText(), "opened text");
   EXPECT_EQ(form->Model().Kind(), 1);
   EXPECT_TRUE(form->Model().Choice().password.empty());
 }
