@@ -125,19 +125,12 @@ class TMainForm : public QMainWindow, public SafeWindowView, public OneFileView,
   int32_t ParamInt(const char* name, int32_t def) const;
   QString ParamString(const char* name, const QString& def) const;
 
-  // Components (named as their object names).
-  QMenu *mnSecret, *mnSecretReopen, *mnEdit, *mnFile, *mnFolder, *mnTools, *mnToolsSignature,
-      *mnHelp;
-  QToolBar *ToolBarSecret, *ToolBarEdit, *ToolBarOneFile, *ToolBarSafe;
-  QWidget *PanelTools, *PanelCommon, *PanelLeft, *PanelView, *TabSheetMessage, *TabSheetFile,
-      *TabSheetSafe, *PanelIconLeft;
-  QSplitter* MainSplitter;
-  QStackedWidget* PageControlView;
+  // The widgets the units' faces hand out (named as their object names);
+  // the window's tests read them directly. Every other widget is private
+  // and found by its object name.
   QTreeWidget *TreeViewSafe, *ListViewOneFile, *ListViewSafe;
   QPlainTextEdit* MemoMessage;
-  QLabel *ImageFileExtIcon, *PanelSafeBottom, *StatusPanel0, *StatusPanel1;
-  QTimer* TimerMonitor;
-  QMenu* PopupMenuSystray;
+  QLabel *ImageFileExtIcon, *PanelSafeBottom;
   // Every menu item and tool button by object name.
   QAction* Action(const QString& name) const;
 
@@ -201,6 +194,18 @@ class TMainForm : public QMainWindow, public SafeWindowView, public OneFileView,
   SaveAnswer AskSaveChanges(bool mayCancel) override;
   StatusCode RunEngine(SecretOperation op, std::function<StatusCode()> call) override;
   void ShowFailure(SecretOperation op, StatusCode code) override;
+
+  // Components (named as their object names).
+  QMenu *mnSecret, *mnSecretReopen, *mnEdit, *mnFile, *mnFolder, *mnTools, *mnToolsSignature,
+      *mnHelp;
+  QToolBar *ToolBarSecret, *ToolBarEdit, *ToolBarOneFile, *ToolBarSafe;
+  QWidget *PanelTools, *PanelCommon, *PanelLeft, *PanelView, *TabSheetMessage, *TabSheetFile,
+      *TabSheetSafe, *PanelIconLeft;
+  QSplitter* MainSplitter;
+  QStackedWidget* PageControlView;
+  QLabel *StatusPanel0, *StatusPanel1;
+  QTimer* TimerMonitor;
+  QMenu* PopupMenuSystray;
 
   OpenSecret model_;
 
