@@ -143,7 +143,7 @@ void TMainForm::FormCreate(const EngineSource& engine) {
     StartFailure(caption, "Can not get the application parametrs object!", -5);
   int32_t copy = 0;
   if (params_->GetInt("copy_container", &copy) != 0) copy = 0;
-  copyContainer_ = copy == 1;
+  model_.Choice().copyContainer = copy == 1;
   PublishProgramObjects(driver_, texts_, params_);
   InstallPasswordGenerator();
   hiddenToTray_ = false;
@@ -798,12 +798,8 @@ bool TMainForm::mnSecretCloseClick() {
 }
 
 void TMainForm::mnSecretPropertiesClick() {
-  zk::IKivSecret* secret = model_.Secret();
-  if (!secret || !OfferSave()) return;
-  zk::SecretProperties props{};
-  if (!ShowToolkitError(this, texts_, secret->GetProperties(&props), PlainMenuText(GetResText(texts_, txt::kMenuSecretProperties))))
-    return;
-  ShowSecretProperties(*this, props);
+  if (!model_.Secret() || !OfferSave()) return;
+  ShowSecretProperties(*this);
 }
 
 void TMainForm::mnSecretDeleteClick() {
@@ -939,7 +935,7 @@ bool TMainForm::FormClose() {
     params_->SetInt("height", height());
     params_->SetInt("hash", model_.Choice().hashIndex);
     params_->SetInt("cipher", model_.Choice().cipherIndex);
-    params_->SetInt("copy_container", copyContainer_ ? 1 : 0);
+    params_->SetInt("copy_container", model_.Choice().copyContainer ? 1 : 0);
     params_->Save();
   }
   return true;

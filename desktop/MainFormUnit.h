@@ -137,8 +137,6 @@ class TMainForm : public QMainWindow, public SafeWindowView, public OneFileView,
   zk::ISafeDriverApp* Driver() const override { return driver_; }
   zk::ITextRes* Texts() const override { return texts_; }
   zk::IAppParam* Params() const override { return params_; }
-  bool CopyContainer() const override { return copyContainer_; }
-  void SetCopyContainer(bool on) override { copyContainer_ = on; }
 
   // The secret being made or shown, its saved flag and the chains' choices.
   OpenSecret& Model() override { return model_; }
@@ -221,7 +219,6 @@ class TMainForm : public QMainWindow, public SafeWindowView, public OneFileView,
   bool firstShow_ = true;
   bool shutDown_ = false;
   bool hiddenToTray_ = false;
-  bool copyContainer_ = false;
   zk::ISafeDriverApp* driver_ = nullptr;
   zk::ITextRes* texts_ = nullptr;
   zk::IAppParam* params_ = nullptr;

@@ -79,13 +79,10 @@ class OneFileView : public virtual WindowContext {
 };
 
 // What the new-secret and open chains take from the window beside the
-// context: the engine's driver and the choice whether a carrier is copied
-// before a secret goes into it.
+// context: the engine's driver, which makes their secret objects.
 class SecretChainView : public virtual WindowContext {
  public:
   virtual zk::ISafeDriverApp* Driver() const = 0;
-  virtual bool CopyContainer() const = 0;
-  virtual void SetCopyContainer(bool on) = 0;
 
  protected:
   ~SecretChainView() = default;

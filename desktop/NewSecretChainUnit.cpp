@@ -150,7 +150,7 @@ bool NewSecretFileStep(SecretChainView& f) {
   const QString name = p.OpenFile(f.Owner(), Text(f, kTitles[k]), QString(), Text(f, kFilters[k]));
   if (name.isEmpty()) return false;
   const std::string carrier = name.toStdString();
-  if (f.CopyContainer()) {
+  if (f.Model().Choice().copyContainer) {
     std::string copy;
     if (!MakeCopyName(carrier, copy)) {
       p.Message(f.Owner(), QApplication::applicationName(), Text(f, txt::kErrCannotOpen), BoxIcon::kError,
@@ -223,10 +223,10 @@ bool NewSecretCreateStep(SecretChainView& f) {
 }
 
 int32_t NewSecretContainerPage(SecretChainView& f) {
-  TContainerTypeForm page(f.Texts(), f.Model().Choice().containerKind, f.CopyContainer(), f.Owner());
+  TContainerTypeForm page(f.Texts(), f.Model().Choice().containerKind, f.Model().Choice().copyContainer, f.Owner());
   RunModal(&page);
   f.Model().Choice().containerKind = page.kind;
-  f.SetCopyContainer(page.makeCopy);
+  f.Model().Choice().copyContainer = page.makeCopy;
   return page.result;
 }
 
@@ -433,7 +433,13 @@ void NewSecretInCarrier(SecretChainView& f, const std::string& carrier) {
   }
 }
 
-void ShowSecretProperties(WindowContext& f, const zk::SecretProperties& props) {
+void ShowSecretProperties(WindowContext& f) {
+  zk::IKivSecret* secret = f.Model().Secret();
+  if (!secret) return;
+  zk::SecretProperties props{};
+  if (!ShowToolkitError(f.Owner(), f.Texts(), secret->GetProperties(&props),
+                        PlainMenuText(GetResText(f.Texts(), txt::kMenuSecretProperties))))
+    return;
   TFormSecretProperties dialog(f.Texts(), QString::fromStdString(f.Model().Path()), props, f.Owner());
   RunModal(&dialog);
 }

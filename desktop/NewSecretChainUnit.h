@@ -37,8 +37,9 @@ void OpenSecretPath(SecretChainView& form, const std::string& path);
 // A new secret hidden in an existing carrier (the file manager's command):
 // the secret-type and parameters pages in a loop, then the create step.
 void NewSecretInCarrier(SecretChainView& form, const std::string& carrier);
-// The properties dialog over a record already read.
-void ShowSecretProperties(WindowContext& window, const zk::SecretProperties& props);
+// Reads the shown secret's properties and shows them in their dialog (a
+// failed read shows its error instead).
+void ShowSecretProperties(WindowContext& window);
 // Message 1045, once the shown secret is closed: a new safe from the
 // container-type, file and parameters steps, then the working list added
 // to it. A failed create adds nothing.

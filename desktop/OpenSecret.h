@@ -59,6 +59,8 @@ struct SecretChoice {
   int32_t keyIndex = -1;
   // The format version the probe found in the secret being opened.
   int32_t version = 1;
+  // A carrier is copied ("<name> (copy)") before a new secret goes into it.
+  bool copyContainer = false;
 };
 
 class OpenSecret {
