@@ -1,5 +1,6 @@
 // TMainForm, the program's main window "Kivora 1.01": it shows the open
-// secret (OpenSecret, which holds the document and its rules). It receives the
+// secret (OpenSecret, which holds the document and its rules) and gives the
+// units that act on it their faces (MainViews.h). It receives the
 // messages it posts to itself and those other processes send (as
 // KivEvent), keeps the pending and working file lists, and queues every
 // message that arrives while an engine call runs on the worker thread.
