@@ -13,7 +13,7 @@
 
 #include "DropFiles.h"
 #include "desktop/KivEvent.h"
-#include "desktop/MainFormUnit.h"
+#include "desktop/MainViews.h"
 
 namespace kiv {
 
@@ -152,30 +152,30 @@ bool kvTDropTarget::eventFilter(QObject* watched, QEvent* event) {
   return true;
 }
 
-kvTDropTarget* CreateMainDropTarget(TMainForm& form) {
-  auto* t = new kvTDropTarget(&form);
+kvTDropTarget* CreateMainDropTarget(SafeWindowView& view) {
+  auto* t = new kvTDropTarget(view.Owner());
   t->setObjectName("DropTarget");
-  t->SetTargetWindow(form.ListViewSafe);
+  t->SetTargetWindow(&view.SafeList());
   t->OnDragOver = [](int, int, bool& accept, int formats, int) {
     accept = (formats & kDropFormatFiles) != 0;
   };
   t->OnDropFormat = [](int, int& chosen) { chosen = kDropFormatFiles; };
-  TMainForm* f = &form;
-  t->OnDragFiles = [f](int, int, bool& accept, bool copy, const std::vector<std::string>& names) {
-    f->Receiver().WorkingFiles() = names;
+  SafeWindowView* v = &view;
+  t->OnDragFiles = [v](int, int, bool& accept, bool copy, const std::vector<std::string>& names) {
+    v->WorkingFiles() = names;
     if (copy) {
       QCoreApplication::processEvents();
       QCoreApplication::processEvents();
     }
-    PostKivMessage(f, chain::kAddDropped);
+    PostKivMessage(v->Owner(), chain::kAddDropped);
     accept = true;
   };
   t->Register();
   return t;
 }
 
-kvTDropTarget* MainDropTarget(TMainForm& form) {
-  return form.findChild<kvTDropTarget*>("DropTarget", Qt::FindDirectChildrenOnly);
+kvTDropTarget* MainDropTarget(SafeWindowView& view) {
+  return view.Owner()->findChild<kvTDropTarget*>("DropTarget", Qt::FindDirectChildrenOnly);
 }
 
 }  // namespace kiv

@@ -17,7 +17,7 @@ class QWidget;
 
 namespace kiv {
 
-class TMainForm;
+class SafeWindowView;
 
 // A drop-file list block (the 20-byte header and the names after it), as the
 // file-manager extension builds it.
@@ -84,8 +84,8 @@ class kvTDropTarget : public QObject {
 // The main window's drop target on ListViewSafe: a drag is taken when it
 // offers a file list, the drop uses the file list only, and the dropped
 // names become the working file list, added to the open safe by WM_USER+11.
-kvTDropTarget* CreateMainDropTarget(TMainForm& form);
+kvTDropTarget* CreateMainDropTarget(SafeWindowView& view);
 // The main window's drop target once made (null before).
-kvTDropTarget* MainDropTarget(TMainForm& form);
+kvTDropTarget* MainDropTarget(SafeWindowView& view);
 
 }  // namespace kiv

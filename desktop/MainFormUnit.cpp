@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLoggingCategory>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -32,6 +33,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include "desktop/AboutUnit.h"
 #include "desktop/ActionLooks.h"
@@ -127,13 +129,13 @@ void TMainForm::FormCreate(const EngineSource& engine) {
   // The runtime first: the engine library needs it to load at all.
   GetToolkitProc("zk_CreateInstance");
   if (!engine.load()) StartFailure(caption, "The library kiv_safe.dll was not found!", -1);
-  zk::IBase* object = nullptr;
-  if (engine.create(&object) != 0 || !object ||
-      !(driver_ = QueryToolkitInterface<zk::ISafeDriverApp>(object, zk::id::KivISafeDriverApp))) {
-    if (object) object->Release();
-    StartFailure(caption, "Can not create the object of kvCSafeDriverApp class!", -2);
+  {
+    // The driver keeps its own reference; the created object goes here.
+    zk::Held<zk::IBase> object;
+    if (engine.create(&object) != 0 || !object ||
+        !(driver_ = QueryToolkitInterface<zk::ISafeDriverApp>(object, zk::id::KivISafeDriverApp)))
+      StartFailure(caption, "Can not create the object of kvCSafeDriverApp class!", -2);
   }
-  object->Release();
   if (driver_->Start() != 0) StartFailure(caption, "Can not initialize the m_Driver object!", -3);
   if (driver_->GetTextRes(&texts_) != 0 || !texts_)
     StartFailure(caption, "Can not get the text resource object!", -4);
@@ -141,7 +143,7 @@ void TMainForm::FormCreate(const EngineSource& engine) {
     StartFailure(caption, "Can not get the application parametrs object!", -5);
   int32_t copy = 0;
   if (params_->GetInt("copy_container", &copy) != 0) copy = 0;
-  copyContainer_ = copy == 1;
+  model_.Choice().copyContainer = copy == 1;
   PublishProgramObjects(driver_, texts_, params_);
   InstallPasswordGenerator();
   hiddenToTray_ = false;
@@ -306,7 +308,8 @@ void TMainForm::Dispatch(uint32_t message, uint32_t wParam, uint32_t lParam) {
       if (message == wm::kNewInCarrier && !receiver_.WorkingFiles().empty() && driver_)
         NewSecretInCarrier(*this, receiver_.WorkingFiles().front());
       // A new safe with the names the extension sent.
-      if (message == wm::kNewSafe && driver_) NewSafeWithNames(*this);
+      if (message == wm::kNewSafe && driver_)
+        NewSafeWithNames(*this, std::exchange(receiver_.WorkingFiles(), {}));
       recorded_.push_back(message);
       return;
     case wm::kMinimise:
@@ -331,7 +334,7 @@ void TMainForm::Dispatch(uint32_t message, uint32_t wParam, uint32_t lParam) {
       return;
     default:
       if (RunSecretChainMessage(*this, message)) return;
-      // The chains' own steps (WM_USER+1 ... +13) come with their windows.
+      // A message no step takes.
       recorded_.push_back(message);
       return;
   }
@@ -342,6 +345,9 @@ void TMainForm::Dispatch(uint32_t message, uint32_t wParam, uint32_t lParam) {
 namespace kiv {
 
 namespace {
+
+// A command that no unit took (debug lines, off unless switched on).
+Q_LOGGING_CATEGORY(CommandsLog, "kivora.commands", QtWarningMsg)
 
 // Standard icons stand in for the tool bars' pictures.
 constexpr int kNoIcon = -1;
@@ -726,11 +732,9 @@ void TMainForm::ContentChanged() {
   }
   if (kind == 1) {
     QString text;
-    if (auto* m = QueryToolkitInterface<zk::IMessage>(model_.Content(), zk::id::KivIMessage)) {
-      HeldString t;
-      if (m->GetText(&t) == 0 && t) text = t.Text();
-      m->Release();
-    }
+    zk::Held<zk::IMessage> m(QueryToolkitInterface<zk::IMessage>(model_.Content(), zk::id::KivIMessage));
+    HeldString t;
+    if (m && m->GetText(&t) == 0 && t) text = t.Text();
     const QSignalBlocker block(MemoMessage);
     MemoMessage->setPlainText(text);
   }
@@ -794,12 +798,8 @@ bool TMainForm::mnSecretCloseClick() {
 }
 
 void TMainForm::mnSecretPropertiesClick() {
-  zk::IKivSecret* secret = model_.Secret();
-  if (!secret || !OfferSave()) return;
-  zk::SecretProperties props{};
-  if (!ShowToolkitError(this, texts_, secret->GetProperties(&props), PlainMenuText(GetResText(texts_, txt::kMenuSecretProperties))))
-    return;
-  ShowSecretProperties(*this, props);
+  if (!model_.Secret() || !OfferSave()) return;
+  ShowSecretProperties(*this);
 }
 
 void TMainForm::mnSecretDeleteClick() {
@@ -822,10 +822,19 @@ void TMainForm::mnHelpContentsClick() {
   ShowHelpContents(this, texts_, params_, QString::fromStdString(zk::ProgramFolder()));
 }
 
-void TMainForm::ContentCommand(const QString& name) {
-  if (RunSafeCommand(*this, name)) return;
-  if (RunMessageCommand(*this, name) || RunOneFileCommand(*this, name)) return;
-  commands_.push_back(name);
+bool TMainForm::ContentCommand(const QString& name) {
+  if (RunSafeCommand(*this, name) || RunMessageCommand(*this, name) ||
+      RunOneFileCommand(*this, name))
+    return true;
+  qCDebug(CommandsLog).noquote() << name;
+  return false;
+}
+
+QFont TMainForm::MessageFont() const { return MemoMessage->font(); }
+
+QString TMainForm::MenuCaption(const char* item) const {
+  QAction* a = Action(item);
+  return a ? PlainMenuText(a->text()) : QString();
 }
 
 kvTExplorerExt& TMainForm::ExplorerExt() {
@@ -864,9 +873,7 @@ void TMainForm::mnToolsSignCheckClick() {
 }
 
 void TMainForm::mnToolsGenePassClick() {
-  // The generator's window installs itself when it is built.
-  if (HasPasswordGenerator()) OpenPasswordGenerator(this);
-  else ContentCommand("mnToolsGenePass");
+  OpenPasswordGenerator(this);
 }
 
 void TMainForm::mnToolsClipboardClick() { BringUpClipboardCoder(this, MemoMessage->font()); }
@@ -928,7 +935,7 @@ bool TMainForm::FormClose() {
     params_->SetInt("height", height());
     params_->SetInt("hash", model_.Choice().hashIndex);
     params_->SetInt("cipher", model_.Choice().cipherIndex);
-    params_->SetInt("copy_container", copyContainer_ ? 1 : 0);
+    params_->SetInt("copy_container", model_.Choice().copyContainer ? 1 : 0);
     params_->Save();
   }
   return true;

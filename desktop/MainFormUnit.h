@@ -1,5 +1,6 @@
 // TMainForm, the program's main window "Kivora 1.01": it shows the open
-// secret (OpenSecret, which holds the document and its rules). It receives the
+// secret (OpenSecret, which holds the document and its rules) and gives the
+// units that act on it their faces (MainViews.h). It receives the
 // messages it posts to itself and those other processes send (as
 // KivEvent), keeps the pending and working file lists, and queues every
 // message that arrives while an engine call runs on the worker thread.
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "desktop/MainStates.h"
+#include "desktop/MainViews.h"
 #include "desktop/OpenSecret.h"
 #include "desktop/ReloadMenu.h"
 #include "desktop/SysTrayUnit.h"
@@ -43,7 +45,9 @@ class kvTExplorerExt;
 class kvTSysTray;
 class TrayBackend;
 
-class TMainForm : public QMainWindow, private OpenSecretView {
+class TMainForm : public QMainWindow, public SafeWindowView, public OneFileView,
+                  public MessageEditView, public SecretChainView,
+                  private OpenSecretView {
   Q_OBJECT
  public:
   // arguments: the command line without the program name.
@@ -62,8 +66,10 @@ class TMainForm : public QMainWindow, private OpenSecretView {
   void ListenForMessages(int listenFd);
 
   MessageReceiver& Receiver() { return receiver_; }
-  // The messages handled so far whose windows are not built yet (each a
-  // recorded no-op), in handling order.
+  // The commands of the message interface, the minimise and the start's
+  // open-argument message handled so far, and any message no step takes,
+  // in handling order (what the message interface's tests observe, the
+  // extension's end-to-end test among them).
   const std::vector<uint32_t>& RecordedMessages() const { return recorded_; }
   bool HiddenToTray() const { return hiddenToTray_; }
   bool ShutDown() const { return shutDown_; }
@@ -97,56 +103,57 @@ class TMainForm : public QMainWindow, private OpenSecretView {
   void TimerMonitorTimer();
   void MemoMessageChange();
   // The menus' and tool bars' states for the window as it is now.
-  void ApplyStates();
+  void ApplyStates() override;
   MainStateInput StateInput() const;
 
-  // The tool windows (the password generator, once built, installs its
-  // own opener; until then its command is recorded, see RecordedCommands).
+  // The tool windows.
   void mnToolsEnvironmentOptionsClick();
   void mnToolsKeyStorageClick();
   void mnToolSignCreateClick();
   void mnToolsSignCheckClick();
   void mnToolsGenePassClick();
   void mnToolsClipboardClick();
-  // The commands of the chains and of the content (new, open, edit, file
-  // and folder items, properties window) are recorded here and do nothing
-  // until their units hook in.
-  void ContentCommand(const QString& name);
-  const std::vector<QString>& RecordedCommands() const { return commands_; }
+  // Runs a command of the Edit, File and Folder menus and their tool
+  // buttons in the unit of the shown kind; false (and nothing done) when no
+  // unit takes it there, which the "kivora.commands" debug category logs.
+  bool ContentCommand(const QString& name) override;
 
   TReloadFileMenu& RecentFiles() { return recent_; }
   // The file-type icon cache (made on first use).
-  kvTExplorerExt& ExplorerExt();
+  kvTExplorerExt& ExplorerExt() override;
   kvTSysTray* Tray() const { return tray_; }
   // Integer and string parameters with defaults.
   int32_t ParamInt(const char* name, int32_t def) const;
   QString ParamString(const char* name, const QString& def) const;
 
-  // Components (named as their object names).
-  QMenu *mnSecret, *mnSecretReopen, *mnEdit, *mnFile, *mnFolder, *mnTools, *mnToolsSignature,
-      *mnHelp;
-  QToolBar *ToolBarSecret, *ToolBarEdit, *ToolBarOneFile, *ToolBarSafe;
-  QWidget *PanelTools, *PanelCommon, *PanelLeft, *PanelView, *TabSheetMessage, *TabSheetFile,
-      *TabSheetSafe, *PanelIconLeft;
-  QSplitter* MainSplitter;
-  QStackedWidget* PageControlView;
+  // The widgets the units' faces hand out (named as their object names);
+  // the window's tests read them directly. Every other widget is private
+  // and found by its object name.
   QTreeWidget *TreeViewSafe, *ListViewOneFile, *ListViewSafe;
   QPlainTextEdit* MemoMessage;
-  QLabel *ImageFileExtIcon, *PanelSafeBottom, *StatusPanel0, *StatusPanel1;
-  QTimer* TimerMonitor;
-  QMenu* PopupMenuSystray;
+  QLabel *ImageFileExtIcon, *PanelSafeBottom;
   // Every menu item and tool button by object name.
   QAction* Action(const QString& name) const;
 
-  zk::ISafeDriverApp* Driver() const { return driver_; }
-  zk::ITextRes* Texts() const { return texts_; }
-  zk::IAppParam* Params() const { return params_; }
-  bool CopyContainer() const { return copyContainer_; }
-  void SetCopyContainer(bool on) { copyContainer_ = on; }
+  zk::ISafeDriverApp* Driver() const override { return driver_; }
+  zk::ITextRes* Texts() const override { return texts_; }
+  zk::IAppParam* Params() const override { return params_; }
 
   // The secret being made or shown, its saved flag and the chains' choices.
-  OpenSecret& Model() { return model_; }
+  OpenSecret& Model() override { return model_; }
   const OpenSecret& Model() const { return model_; }
+
+  // The faces the units see (MainViews.h).
+  QWidget* Owner() override { return this; }
+  QTreeWidget& SafeFolders() override { return *TreeViewSafe; }
+  QTreeWidget& SafeList() override { return *ListViewSafe; }
+  QLabel& SafePathLine() override { return *PanelSafeBottom; }
+  QFont MessageFont() const override;
+  std::vector<std::string>& WorkingFiles() override { return receiver_.WorkingFiles(); }
+  QPlainTextEdit& Memo() override { return *MemoMessage; }
+  QTreeWidget& FileRows() override { return *ListViewOneFile; }
+  QLabel& FileIcon() override { return *ImageFileExtIcon; }
+  QString MenuCaption(const char* item) const override;
 
  protected:
   bool event(QEvent* e) override;
@@ -187,12 +194,23 @@ class TMainForm : public QMainWindow, private OpenSecretView {
   StatusCode RunEngine(SecretOperation op, std::function<StatusCode()> call) override;
   void ShowFailure(SecretOperation op, StatusCode code) override;
 
+  // Components (named as their object names).
+  QMenu *mnSecret, *mnSecretReopen, *mnEdit, *mnFile, *mnFolder, *mnTools, *mnToolsSignature,
+      *mnHelp;
+  QToolBar *ToolBarSecret, *ToolBarEdit, *ToolBarOneFile, *ToolBarSafe;
+  QWidget *PanelTools, *PanelCommon, *PanelLeft, *PanelView, *TabSheetMessage, *TabSheetFile,
+      *TabSheetSafe, *PanelIconLeft;
+  QSplitter* MainSplitter;
+  QStackedWidget* PageControlView;
+  QLabel *StatusPanel0, *StatusPanel1;
+  QTimer* TimerMonitor;
+  QMenu* PopupMenuSystray;
+
   OpenSecret model_;
 
   std::vector<std::string> arguments_;
   MessageReceiver receiver_;
   std::vector<uint32_t> recorded_;
-  std::vector<QString> commands_;
   TReloadFileMenu recent_;
   kvTSysTray* tray_ = nullptr;
   std::unique_ptr<TrayBackend> trayBackend_;
@@ -202,7 +220,6 @@ class TMainForm : public QMainWindow, private OpenSecretView {
   bool firstShow_ = true;
   bool shutDown_ = false;
   bool hiddenToTray_ = false;
-  bool copyContainer_ = false;
   zk::ISafeDriverApp* driver_ = nullptr;
   zk::ITextRes* texts_ = nullptr;
   zk::IAppParam* params_ = nullptr;

@@ -26,7 +26,8 @@
 #include <new>
 
 #include "desktop/CommonUnit.h"
-#include "desktop/MainFormUnit.h"
+#include "desktop/MainViews.h"
+#include "desktop/OpenSecret.h"
 #include "desktop/MessageFileTextIds.h"
 #include "desktop/Prompter.h"
 #include "desktop/TextIds.h"
@@ -40,33 +41,33 @@ TextFileFaults g_faults;
 QString Plain(const QTextCursor& c) { return c.selection().toPlainText(); }
 
 // A change of the text: the saved flag goes off.
-void Changed(TMainForm& f) {
+void Changed(MessageEditView& f) {
   f.Model().Changed();
   f.ApplyStates();
 }
 
-void ErrorBox(TMainForm& f, int32_t id) {
-  CurrentPrompter().Message(&f, f.windowTitle(), GetResText(f.Texts(), id), BoxIcon::kError,
+void ErrorBox(MessageEditView& f, int32_t id) {
+  CurrentPrompter().Message(f.Owner(), f.Owner()->windowTitle(), GetResText(f.Texts(), id), BoxIcon::kError,
                             BoxButtons::kOk);
 }
 
 // The window's dialog of that kind, made on first use.
-TSearchDialog* Dialog(TMainForm& f, bool replace, bool make) {
+TSearchDialog* Dialog(MessageEditView& f, bool replace, bool make) {
   const char* name = replace ? "EditReplaceDialog" : "FindTextDialog";
-  auto* d = f.findChild<TSearchDialog*>(name, Qt::FindDirectChildrenOnly);
+  auto* d = f.Owner()->findChild<TSearchDialog*>(name, Qt::FindDirectChildrenOnly);
   if (d || !make) return d;
-  d = new TSearchDialog(f.Texts(), replace, &f);
-  QObject::connect(d, &TSearchDialog::Find, &f, [&f, d] { FindTextDialogFind(f, *d); });
-  QObject::connect(d, &TSearchDialog::Replace, &f,
+  d = new TSearchDialog(f.Texts(), replace, f.Owner());
+  QObject::connect(d, &TSearchDialog::Find, f.Owner(), [&f, d] { FindTextDialogFind(f, *d); });
+  QObject::connect(d, &TSearchDialog::Replace, f.Owner(),
                    [&f, d](bool all) { EditReplaceDialogReplace(f, *d, all); });
   return d;
 }
 
-void ShowDialog(TMainForm& f, bool replace) {
+void ShowDialog(MessageEditView& f, bool replace) {
   // Showing either dialog clears the selection; the search starts there.
-  QTextCursor c = f.MemoMessage->textCursor();
+  QTextCursor c = f.Memo().textCursor();
   c.setPosition(c.selectionStart());
-  f.MemoMessage->setTextCursor(c);
+  f.Memo().setTextCursor(c);
   TSearchDialog* d = Dialog(f, replace, true);
   d->show();
   d->raise();
@@ -149,55 +150,55 @@ bool FindInMemo(QPlainTextEdit* memo, const QString& text, bool matchCase) {
   return true;
 }
 
-void mnEditCutClick(TMainForm& f) {
-  QTextCursor c = f.MemoMessage->textCursor();
+void mnEditCutClick(MessageEditView& f) {
+  QTextCursor c = f.Memo().textCursor();
   if (!c.hasSelection()) return;
   QApplication::clipboard()->setText(Plain(c));
   c.removeSelectedText();
-  f.MemoMessage->setTextCursor(c);
+  f.Memo().setTextCursor(c);
   Changed(f);
 }
 
-void mnEditCopyClick(TMainForm& f) {
-  const QTextCursor c = f.MemoMessage->textCursor();
+void mnEditCopyClick(MessageEditView& f) {
+  const QTextCursor c = f.Memo().textCursor();
   if (c.hasSelection()) QApplication::clipboard()->setText(Plain(c));
 }
 
-void mnEditPasteClick(TMainForm& f) {
+void mnEditPasteClick(MessageEditView& f) {
   const QMimeData* m = QApplication::clipboard()->mimeData();
   if (!m || !m->hasText()) return;
-  QTextCursor c = f.MemoMessage->textCursor();
+  QTextCursor c = f.Memo().textCursor();
   c.insertText(m->text());
-  f.MemoMessage->setTextCursor(c);
+  f.Memo().setTextCursor(c);
   Changed(f);
 }
 
-void mnEditDeleteClick(TMainForm& f) {
-  QTextCursor c = f.MemoMessage->textCursor();
+void mnEditDeleteClick(MessageEditView& f) {
+  QTextCursor c = f.Memo().textCursor();
   if (!c.hasSelection()) return;
   c.removeSelectedText();
-  f.MemoMessage->setTextCursor(c);
+  f.Memo().setTextCursor(c);
   Changed(f);
 }
 
-void mnEditSelectAllClick(TMainForm& f) { f.MemoMessage->selectAll(); }
+void mnEditSelectAllClick(MessageEditView& f) { f.Memo().selectAll(); }
 
-void mnEditFindClick(TMainForm& f) { ShowDialog(f, false); }
-void mnEditReplaceClick(TMainForm& f) { ShowDialog(f, true); }
+void mnEditFindClick(MessageEditView& f) { ShowDialog(f, false); }
+void mnEditReplaceClick(MessageEditView& f) { ShowDialog(f, true); }
 
-TSearchDialog* FindTextDialog(TMainForm& f) { return Dialog(f, false, false); }
-TSearchDialog* EditReplaceDialog(TMainForm& f) { return Dialog(f, true, false); }
+TSearchDialog* FindTextDialog(MessageEditView& f) { return Dialog(f, false, false); }
+TSearchDialog* EditReplaceDialog(MessageEditView& f) { return Dialog(f, true, false); }
 
-void FindTextDialogFind(TMainForm& f, TSearchDialog& d) {
+void FindTextDialogFind(MessageEditView& f, TSearchDialog& d) {
   // Left open while the message was closed: nothing to search.
   if (f.Model().Kind() != 1) {
     d.close();
     return;
   }
-  if (!FindInMemo(f.MemoMessage, d.FindText(), d.MatchCase())) d.close();
+  if (!FindInMemo(&f.Memo(), d.FindText(), d.MatchCase())) d.close();
 }
 
-void EditReplaceDialogReplace(TMainForm& f, TSearchDialog& d, bool all) {
+void EditReplaceDialogReplace(MessageEditView& f, TSearchDialog& d, bool all) {
   if (f.Model().Kind() != 1) {
     d.close();
     return;
@@ -205,24 +206,24 @@ void EditReplaceDialogReplace(TMainForm& f, TSearchDialog& d, bool all) {
   const QString text = d.FindText();
   const bool matchCase = d.MatchCase();
   // Nothing (or something else) selected: find the next hit first.
-  if (!SelectionIsHit(f.MemoMessage, text, matchCase) &&
-      !FindInMemo(f.MemoMessage, text, matchCase)) {
+  if (!SelectionIsHit(&f.Memo(), text, matchCase) &&
+      !FindInMemo(&f.Memo(), text, matchCase)) {
     d.close();
     return;
   }
   bool changed = false;
   do {
-    QTextCursor c = f.MemoMessage->textCursor();
+    QTextCursor c = f.Memo().textCursor();
     c.insertText(d.ReplaceText());
-    f.MemoMessage->setTextCursor(c);
+    f.Memo().setTextCursor(c);
     changed = true;
-  } while (all && FindInMemo(f.MemoMessage, text, matchCase));
+  } while (all && FindInMemo(&f.Memo(), text, matchCase));
   if (changed) Changed(f);
   if (all) d.close();
 }
 
-void mnEditReadClick(TMainForm& f) {
-  const QString path = CurrentPrompter().OpenFile(&f, GetResText(f.Texts(), txt::kReadTextTitle),
+void mnEditReadClick(MessageEditView& f) {
+  const QString path = CurrentPrompter().OpenFile(f.Owner(), GetResText(f.Texts(), txt::kReadTextTitle),
                                                   QString(), GetResText(f.Texts(), txt::kTextFilter));
   if (path.isEmpty()) return;
   QByteArray bytes;
@@ -230,31 +231,31 @@ void mnEditReadClick(TMainForm& f) {
     ErrorBox(f, id);
     return;
   }
-  QTextCursor c = f.MemoMessage->textCursor();
+  QTextCursor c = f.Memo().textCursor();
   c.insertText(QString::fromUtf8(bytes));
-  f.MemoMessage->setTextCursor(c);
+  f.Memo().setTextCursor(c);
   Changed(f);
 }
 
-void mnEditWriteClick(TMainForm& f) {
-  const QTextCursor c = f.MemoMessage->textCursor();
+void mnEditWriteClick(MessageEditView& f) {
+  const QTextCursor c = f.Memo().textCursor();
   const bool selection = c.hasSelection();
   const QString path = CurrentPrompter().SaveFile(
-      &f, GetResText(f.Texts(), selection ? txt::kWriteSelectionTitle : txt::kWriteTextTitle),
+      f.Owner(), GetResText(f.Texts(), selection ? txt::kWriteSelectionTitle : txt::kWriteTextTitle),
       QString(), GetResText(f.Texts(), txt::kTextFilter));
   if (path.isEmpty()) return;
-  const QString text = selection ? Plain(c) : f.MemoMessage->toPlainText();
+  const QString text = selection ? Plain(c) : f.Memo().toPlainText();
   if (int32_t id = WriteWholeFile(path, text.toUtf8())) {
     ErrorBox(f, id);
     return;
   }
-  CurrentPrompter().Message(&f, f.windowTitle(), GetResText(f.Texts(), txt::kTextWritten),
+  CurrentPrompter().Message(f.Owner(), f.Owner()->windowTitle(), GetResText(f.Texts(), txt::kTextWritten),
                             BoxIcon::kInformation, BoxButtons::kOk);
 }
 
-bool RunMessageCommand(TMainForm& f, const QString& name) {
+bool RunMessageCommand(MessageEditView& f, const QString& name) {
   if (f.Model().Kind() != 1) return false;
-  static const std::pair<const char*, void (*)(TMainForm&)> commands[] = {
+  static const std::pair<const char*, void (*)(MessageEditView&)> commands[] = {
       {"mnEditCut", mnEditCutClick},       {"mnEditCopy", mnEditCopyClick},
       {"mnEditPaste", mnEditPasteClick},   {"mnEditDelete", mnEditDeleteClick},
       {"mnEditSelectAll", mnEditSelectAllClick}, {"mnEditFind", mnEditFindClick},

@@ -17,7 +17,7 @@ class QPushButton;
 
 namespace kiv {
 
-class TMainForm;
+class MessageEditView;
 
 // The find dialog (object name "FindTextDialog") and the replace dialog
 // ("EditReplaceDialog"): a search text, a match-case option, and for
@@ -52,27 +52,27 @@ bool FindInMemo(QPlainTextEdit* memo, const QString& text, bool matchCase);
 
 // The edit commands. Cut, Paste and Delete clear the saved flag when they
 // change the text; an empty selection changes nothing.
-void mnEditCutClick(TMainForm& f);
-void mnEditCopyClick(TMainForm& f);
-void mnEditPasteClick(TMainForm& f);
-void mnEditDeleteClick(TMainForm& f);
-void mnEditSelectAllClick(TMainForm& f);
+void mnEditCutClick(MessageEditView& f);
+void mnEditCopyClick(MessageEditView& f);
+void mnEditPasteClick(MessageEditView& f);
+void mnEditDeleteClick(MessageEditView& f);
+void mnEditSelectAllClick(MessageEditView& f);
 // Find and Replace show their dialog (the selection is cleared first).
-void mnEditFindClick(TMainForm& f);
-void mnEditReplaceClick(TMainForm& f);
+void mnEditFindClick(MessageEditView& f);
+void mnEditReplaceClick(MessageEditView& f);
 // The dialogs' buttons: an empty search text or no hit closes the dialog.
-void FindTextDialogFind(TMainForm& f, TSearchDialog& d);
-void EditReplaceDialogReplace(TMainForm& f, TSearchDialog& d, bool all);
+void FindTextDialogFind(MessageEditView& f, TSearchDialog& d);
+void EditReplaceDialogReplace(MessageEditView& f, TSearchDialog& d, bool all);
 // The shown dialog of the window (null when none was made yet).
-TSearchDialog* FindTextDialog(TMainForm& f);
-TSearchDialog* EditReplaceDialog(TMainForm& f);
+TSearchDialog* FindTextDialog(MessageEditView& f);
+TSearchDialog* EditReplaceDialog(MessageEditView& f);
 // Read from file and Write to file.
-void mnEditReadClick(TMainForm& f);
-void mnEditWriteClick(TMainForm& f);
+void mnEditReadClick(MessageEditView& f);
+void mnEditWriteClick(MessageEditView& f);
 
 // Runs the edit command of that menu item name when a message is shown;
 // false for any other name or kind.
-bool RunMessageCommand(TMainForm& f, const QString& name);
+bool RunMessageCommand(MessageEditView& f, const QString& name);
 
 // The file side of Read and Write: 0, or the text id of the failure
 // (txt::kCannotOpenFile, kFileTooLarge for 2 GB or more, kNoMemory,

@@ -11,10 +11,13 @@
 #include "desktop/CommonUnit.h"
 #include "desktop/ContainerTypeUnit.h"
 #include "desktop/CopyContainerUnit.h"
-#include "desktop/MainFormUnit.h"
+#include "desktop/MainViews.h"
+#include "desktop/OpenSecret.h"
 #include "desktop/ModalRun.h"
 #include "desktop/OpenWizardUnit.h"
 #include "desktop/Prompter.h"
+#include "desktop/SafeCommandsUnit.h"
+#include "desktop/SafeTextIds.h"
 #include "desktop/SecretParamsUnit.h"
 #include "desktop/SecretPropertiesUnit.h"
 #include "desktop/SecretTypeUnit.h"
@@ -29,46 +32,25 @@ namespace kiv {
 
 namespace {
 
-// What the chains keep between their steps beside the main window's
-// fields: probe version, key choice, the text shown.
-class TSecretChain : public QObject {
- public:
-  explicit TSecretChain(QObject* parent) : QObject(parent) { setObjectName("SecretChain"); }
-  int32_t version = 1;
-  int32_t keyList = -1, keyIndex = -1;
-  QString shownText;
-};
-
-TSecretChain& State(TMainForm& form) {
-  auto* c = form.findChild<TSecretChain*>("SecretChain", Qt::FindDirectChildrenOnly);
-  return c ? *c : *new TSecretChain(&form);
-}
-
-std::function<void(TMainForm&, const QString&)>& ShownHook() {
-  static std::function<void(TMainForm&, const QString&)> hook;
-  return hook;
-}
-
 QString UpperExt(const std::string& path) {
   return QFileInfo(QString::fromStdString(path)).suffix().toUpper();
 }
 
-QString Text(TMainForm& f, int32_t id) { return GetResText(f.Texts(), id); }
+QString Text(WindowContext& f, int32_t id) { return GetResText(f.Texts(), id); }
 
-void WipePassword(TMainForm& f) {
+void WipePassword(SecretChainView& f) {
   std::string& password = f.Model().Choice().password;
   zk::Wipe(password.data(), password.size());
   password.clear();
 }
 
 // Closes and releases the shown secret and its content.
-void CloseShown(TMainForm& f) {
+void CloseShown(SecretChainView& f) {
   f.Model().Discard();
-  State(f).shownText.clear();
 }
 
 // The secret object the chain makes or opens, held by the model until shown.
-void NewSecretObject(TMainForm& f) {
+void NewSecretObject(SecretChainView& f) {
   f.Model().Adopt(nullptr);
   zk::IKivSecret* secret = nullptr;
   if (f.Driver()->CreateSecret(&secret) != 0 || !secret)
@@ -77,39 +59,32 @@ void NewSecretObject(TMainForm& f) {
 }
 
 // Releases the secret being made or opened.
-void DropSecretObject(TMainForm& f) { f.Model().Adopt(nullptr); }
+void DropSecretObject(SecretChainView& f) { f.Model().Adopt(nullptr); }
 
-void Post(TMainForm& f, uint32_t m) { PostKivMessage(&f, m); }
+void Post(SecretChainView& f, uint32_t m) { PostKivMessage(f.Owner(), m); }
 
 // The bytes that open every stored secret (its masked prefix).
 constexpr uint64_t kSecretPrefixBytes = 10;
 
 // The content is shown by kind; a message's text is read into the view.
-void ShowContent(TMainForm& f, bool isNew) {
-  TSecretChain& s = State(f);
+void ShowContent(SecretChainView& f, bool isNew) {
   int32_t kind = 0;
   if (f.Model().Choice().contentKind == zk::kContentMessage) {
-    auto* m = QueryToolkitInterface<zk::IMessage>(f.Model().Content(), zk::id::KivIMessage);
+    zk::Held<zk::IMessage> m(QueryToolkitInterface<zk::IMessage>(f.Model().Content(), zk::id::KivIMessage));
     if (!m) return;
     if (isNew) {
       m->SetText("");
-      s.shownText.clear();
     } else {
+      // The window shows the text; a text that cannot be read shows nothing.
       HeldString text;
       StatusCode rc = m->GetText(&text);
-      if (!ShowToolkitError(&f, f.Texts(), rc, QString())) {
-        m->Release();
-        return;
-      }
-      s.shownText = text.Text();
+      if (!ShowToolkitError(f.Owner(), f.Texts(), rc, QString())) return;
     }
-    m->Release();
     kind = 1;
   } else if (f.Model().Choice().contentKind == zk::kContentFile) {
-    auto* file = QueryToolkitInterface<zk::IKivFile>(f.Model().Content(), zk::id::KivIKivFile);
+    zk::Held<zk::IKivFile> file(QueryToolkitInterface<zk::IKivFile>(f.Model().Content(), zk::id::KivIKivFile));
     if (!file) return;
     if (isNew) file->LoadFromDisk(nullptr, 0, nullptr);
-    file->Release();
     kind = 2;
     if (isNew) Post(f, chain::kAskFile);
   } else {
@@ -118,8 +93,7 @@ void ShowContent(TMainForm& f, bool isNew) {
   // The model shows the secret it holds; the window's views follow.
   f.Model().ShowHeld(kind, isNew);
   if (isNew && f.Model().Choice().carrierFormat != zk::kFormatSecretFile)
-    ShowWarning(&f, f.Texts(), f.Params(), txt::kCarrierWarning);
-  if (ShownHook()) ShownHook()(f, s.shownText);
+    ShowWarning(f.Owner(), f.Texts(), f.Params(), txt::kCarrierWarning);
 }
 
 // True when the carrier tells that it holds fewer hidden bytes than a
@@ -157,10 +131,10 @@ bool NothingHidden(const std::string& path, int32_t format) {
 
 }  // namespace
 
-bool NewSecretFileStep(TMainForm& f) {
+bool NewSecretFileStep(SecretChainView& f) {
   Prompter& p = CurrentPrompter();
   if (f.Model().Choice().containerKind == 1) {
-    QString name = p.SaveFile(&f, Text(f, txt::kSaveSecretTitle), QString(),
+    QString name = p.SaveFile(f.Owner(), Text(f, txt::kSaveSecretTitle), QString(),
                               Text(f, txt::kSecretFilter));
     if (name.isEmpty()) return false;
     if (QFileInfo(name).suffix().isEmpty()) name += ".kvs";
@@ -173,17 +147,17 @@ bool NewSecretFileStep(TMainForm& f) {
   SecretChoice& c = f.Model().Choice();
   const int k = c.containerKind >= 2 && c.containerKind <= 5 ? c.containerKind : 2;
   // An existing carrier is chosen with a dialog that needs an existing file.
-  const QString name = p.OpenFile(&f, Text(f, kTitles[k]), QString(), Text(f, kFilters[k]));
+  const QString name = p.OpenFile(f.Owner(), Text(f, kTitles[k]), QString(), Text(f, kFilters[k]));
   if (name.isEmpty()) return false;
   const std::string carrier = name.toStdString();
-  if (f.CopyContainer()) {
+  if (f.Model().Choice().copyContainer) {
     std::string copy;
     if (!MakeCopyName(carrier, copy)) {
-      p.Message(&f, QApplication::applicationName(), Text(f, txt::kErrCannotOpen), BoxIcon::kError,
+      p.Message(f.Owner(), QApplication::applicationName(), Text(f, txt::kErrCannotOpen), BoxIcon::kError,
                 BoxButtons::kOk);
       return false;
     }
-    if (!CopyContainerFile(carrier, copy, f.Texts(), &f)) return false;
+    if (!CopyContainerFile(carrier, copy, f.Texts(), f.Owner())) return false;
   }
   f.Model().SetPath(carrier);
   c.carrierFormat = NewCarrierFormat(c.containerKind, carrier, c.carrierFormat);
@@ -193,23 +167,25 @@ bool NewSecretFileStep(TMainForm& f) {
 // The parameters page after measuring the carrier: its result (-1, 0 or 1;
 // a failed measurement counts as back). On next the password, indexes and
 // key choice are kept; otherwise the password is cleared.
-int32_t NewSecretParamsStep(TMainForm& f) {
-  TSecretChain& s = State(f);
+int32_t NewSecretParamsStep(SecretChainView& f) {
   SecretChoice& c = f.Model().Choice();
   uint64_t capacity = 0;
   if (c.carrierFormat != zk::kFormatSecretFile) {
-    zk::IKivSecret* probe = nullptr;
-    if (f.Driver()->CreateSecret(&probe) != 0 || !probe)
-      StartFailure(QApplication::applicationName(), "Can not create a new secret!", -6);
-    const std::string path = f.Model().Path();
-    const int32_t format = c.carrierFormat;
-    StatusCode rc = WaitRun(f.windowTitle(), Text(f, txt::kPleaseWait),
-                            [&] { return probe->GetCapacity(path.c_str(), format, &capacity); });
-    probe->Release();
-    if (!ShowKeyStorageError(&f, f.Texts(), rc, Text(f, txt::kCarrierCapacity))) return kWizardBack;
+    StatusCode rc;
+    {
+      // The probe goes before any box is shown.
+      zk::Held<zk::IKivSecret> probe;
+      if (f.Driver()->CreateSecret(&probe) != 0 || !probe)
+        StartFailure(QApplication::applicationName(), "Can not create a new secret!", -6);
+      const std::string path = f.Model().Path();
+      const int32_t format = c.carrierFormat;
+      rc = WaitRun(f.Owner()->windowTitle(), Text(f, txt::kPleaseWait),
+                   [&] { return probe->GetCapacity(path.c_str(), format, &capacity); });
+    }
+    if (!ShowKeyStorageError(f.Owner(), f.Texts(), rc, Text(f, txt::kCarrierCapacity))) return kWizardBack;
   }
   TFormSecretParams page(f.Texts(), f.Driver(), c.keysCtrl, c.hashIndex, c.cipherIndex, capacity,
-                         &f);
+                         f.Owner());
   RunModal(&page);
   c.keysCtrl = page.keys;
   c.passwordMode = page.symmetric;
@@ -218,14 +194,13 @@ int32_t NewSecretParamsStep(TMainForm& f) {
     c.hashIndex = page.hash;
     c.cipherIndex = page.cipher;
     c.password = page.password;
-    s.keyList = page.keyList;
-    s.keyIndex = page.keyIndex;
+    c.keyList = page.keyList;
+    c.keyIndex = page.keyIndex;
   }
   return page.result;
 }
 
-bool NewSecretCreateStep(TMainForm& f) {
-  TSecretChain& s = State(f);
+bool NewSecretCreateStep(SecretChainView& f) {
   SecretChoice& c = f.Model().Choice();
   NewSecretObject(f);
   zk::SecretParams p{};
@@ -234,11 +209,11 @@ bool NewSecretCreateStep(TMainForm& f) {
     FillPasswordParams(p, c.contentKind, c.carrierFormat, c.hashIndex, c.cipherIndex, c.password);
   } else {
     rc = FillRsaParams(p, c.contentKind, c.carrierFormat, c.hashIndex, c.cipherIndex, c.keysCtrl,
-                       s.keyList, s.keyIndex);
+                       c.keyList, c.keyIndex);
   }
   if (rc == 0) rc = f.Model().Create(p);
   zk::Wipe(&p, sizeof p);
-  if (!ShowToolkitError(&f, f.Texts(), rc, Text(f, txt::kSecretCreateFailed))) {
+  if (!ShowToolkitError(f.Owner(), f.Texts(), rc, Text(f, txt::kSecretCreateFailed))) {
     DropSecretObject(f);
     return false;
   }
@@ -247,21 +222,20 @@ bool NewSecretCreateStep(TMainForm& f) {
   return true;
 }
 
-int32_t NewSecretContainerPage(TMainForm& f) {
-  TContainerTypeForm page(f.Texts(), f.Model().Choice().containerKind, f.CopyContainer(), &f);
+int32_t NewSecretContainerPage(SecretChainView& f) {
+  TContainerTypeForm page(f.Texts(), f.Model().Choice().containerKind, f.Model().Choice().copyContainer, f.Owner());
   RunModal(&page);
   f.Model().Choice().containerKind = page.kind;
-  f.SetCopyContainer(page.makeCopy);
+  f.Model().Choice().copyContainer = page.makeCopy;
   return page.result;
 }
 
 namespace {
 
-void OpenWizardStep(TMainForm& f) {
-  TSecretChain& s = State(f);
+void OpenWizardStep(SecretChainView& f) {
   const SecretChoice& c = f.Model().Choice();
-  TFormOpenWizard page(f.Texts(), c.containerKind, c.contentKind, s.version,
-                       QString::fromStdString(f.Model().Path()), &f);
+  TFormOpenWizard page(f.Texts(), c.containerKind, c.contentKind, c.version,
+                       QString::fromStdString(f.Model().Path()), f.Owner());
   RunModal(&page);
   WipePassword(f);
   if (page.result == kWizardNext) {
@@ -273,7 +247,7 @@ void OpenWizardStep(TMainForm& f) {
   }
 }
 
-void OpenSecretStep(TMainForm& f) {
+void OpenSecretStep(SecretChainView& f) {
   if (!f.Model().Secret()) return;
   const SecretChoice& c = f.Model().Choice();
   zk::SecretParams p{};
@@ -289,16 +263,16 @@ void OpenSecretStep(TMainForm& f) {
     if (c.passwordMode && rc == zk::kAccessDenied) {
       // The header did not open under this password: asked again, the
       // file kept.
-      CurrentPrompter().Message(&f, MainWindowCaption(), Text(f, txt::kWrongPassword),
+      CurrentPrompter().Message(f.Owner(), MainWindowCaption(), Text(f, txt::kWrongPassword),
                                 BoxIcon::kError, BoxButtons::kOk);
       Post(f, chain::kOpenWizard);
       return;
     }
     if (!c.passwordMode && rc == zk::kAccessDenied)
-      CurrentPrompter().Message(&f, MainWindowCaption(), Text(f, txt::kNoKeyOpensSecret), BoxIcon::kError,
+      CurrentPrompter().Message(f.Owner(), MainWindowCaption(), Text(f, txt::kNoKeyOpensSecret), BoxIcon::kError,
                                 BoxButtons::kOk);
     else
-      ShowToolkitError(&f, f.Texts(), rc, QString());
+      ShowToolkitError(f.Owner(), f.Texts(), rc, QString());
     DropSecretObject(f);
     return;
   }
@@ -383,44 +357,43 @@ StatusCode FillRsaParams(zk::SecretParams& p, int32_t contentKind, int32_t forma
   return 0;
 }
 
-void SecretNewCommand(TMainForm& f) {
+void SecretNewCommand(SecretChainView& f) {
   CloseShown(f);
   Post(f, chain::kSecretType);
 }
 
-void SecretOpenCommand(TMainForm& f) {
+void SecretOpenCommand(SecretChainView& f) {
   CloseShown(f);
-  const QString name = CurrentPrompter().OpenFile(&f, Text(f, txt::kOpenSecretTitle), QString(), Text(f, txt::kOpenSecretFilter));
+  const QString name = CurrentPrompter().OpenFile(f.Owner(), Text(f, txt::kOpenSecretTitle), QString(), Text(f, txt::kOpenSecretFilter));
   if (!name.isEmpty()) OpenSecretPath(f, name.toStdString());
 }
 
-void OpenSecretPath(TMainForm& f, const std::string& path) {
-  TSecretChain& s = State(f);
+void OpenSecretPath(SecretChainView& f, const std::string& path) {
   NewSecretObject(f);
   int32_t kind = 0, format = 0;
   if (!OpenKindsFromPath(path, kind, format)) {
-    CurrentPrompter().Message(&f, f.windowTitle(), Text(f, txt::kCannotHoldSecret), BoxIcon::kWarning,
+    CurrentPrompter().Message(f.Owner(), f.Owner()->windowTitle(), Text(f, txt::kCannotHoldSecret), BoxIcon::kWarning,
                               BoxButtons::kOk);
     DropSecretObject(f);
     return;
   }
   int32_t version = 0, content = 0, keyKind = 0;
   zk::IKivSecret* secret = f.Model().Secret();
-  StatusCode rc = WaitRun(f.windowTitle(), Text(f, txt::kPleaseWait), [&] {
+  StatusCode rc = WaitRun(f.Owner()->windowTitle(), Text(f, txt::kPleaseWait), [&] {
     return secret->Probe(path.c_str(), format, &version, &content, &keyKind);
   });
   // Told before any password is asked: the hidden bytes are no secret, or
   // the carrier holds too few hidden bytes for one.
   if (rc == zk::kNoMessages ||
       ((rc == -14 || rc == -6 || rc == -15) && NothingHidden(path, format))) {
-    CurrentPrompter().Message(&f, f.windowTitle(), Text(f, txt::kNoSecretFound),
+    CurrentPrompter().Message(f.Owner(), f.Owner()->windowTitle(), Text(f, txt::kNoSecretFound),
                               BoxIcon::kInformation, BoxButtons::kOk);
     DropSecretObject(f);
     return;
   }
   if (rc == -14 || rc == -6 || rc == -15) {
     version = 1, content = zk::kContentMessage, keyKind = 0;
-  } else if (!ShowToolkitError(&f, f.Texts(), rc, Text(f, txt::kSecretReadFailed))) {
+  } else if (!ShowToolkitError(f.Owner(), f.Texts(), rc, Text(f, txt::kSecretReadFailed))) {
     DropSecretObject(f);
     return;
   }
@@ -428,18 +401,18 @@ void OpenSecretPath(TMainForm& f, const std::string& path) {
   f.Model().Choice().carrierFormat = format;
   f.Model().Choice().contentKind = content;
   f.Model().SetPath(path);
-  s.version = version;
+  f.Model().Choice().version = version;
   f.Model().Choice().passwordMode = keyKind == 0;
   if (f.Model().Choice().passwordMode) {
     Post(f, chain::kOpenWizard);
-  } else if (OpenKeyStorage(&f, f.Texts(), f.Driver(), f.Model().Choice().keysCtrl)) {
+  } else if (OpenKeyStorage(f.Owner(), f.Texts(), f.Driver(), f.Model().Choice().keysCtrl)) {
     Post(f, chain::kOpenSecret);
   } else {
     DropSecretObject(f);
   }
 }
 
-void NewSecretInCarrier(TMainForm& f, const std::string& carrier) {
+void NewSecretInCarrier(SecretChainView& f, const std::string& carrier) {
   int32_t kind = 0, format = 0;
   if (!OpenKindsFromPath(carrier, kind, format) || kind == 1) return;
   f.Model().Choice().containerKind = kind;
@@ -447,7 +420,7 @@ void NewSecretInCarrier(TMainForm& f, const std::string& carrier) {
   // The secret goes into the file itself; no copy is made first.
   f.Model().SetPath(carrier);
   for (;;) {
-    TFormSecretType type(f.Texts(), f.Model().Choice().contentKind, &f);
+    TFormSecretType type(f.Texts(), f.Model().Choice().contentKind, f.Owner());
     RunModal(&type);
     f.Model().Choice().contentKind = type.kind;
     if (type.result != kWizardNext) return;
@@ -460,15 +433,21 @@ void NewSecretInCarrier(TMainForm& f, const std::string& carrier) {
   }
 }
 
-void ShowSecretProperties(TMainForm& f, const zk::SecretProperties& props) {
-  TFormSecretProperties dialog(f.Texts(), QString::fromStdString(f.Model().Path()), props, &f);
+void ShowSecretProperties(WindowContext& f) {
+  zk::IKivSecret* secret = f.Model().Secret();
+  if (!secret) return;
+  zk::SecretProperties props{};
+  if (!ShowToolkitError(f.Owner(), f.Texts(), secret->GetProperties(&props),
+                        PlainMenuText(GetResText(f.Texts(), txt::kMenuSecretProperties))))
+    return;
+  TFormSecretProperties dialog(f.Texts(), QString::fromStdString(f.Model().Path()), props, f.Owner());
   RunModal(&dialog);
 }
 
-bool RunSecretChainMessage(TMainForm& f, uint32_t message) {
+bool RunSecretChainMessage(SecretChainView& f, uint32_t message) {
   switch (message) {
     case chain::kSecretType: {
-      TFormSecretType page(f.Texts(), f.Model().Choice().contentKind, &f);
+      TFormSecretType page(f.Texts(), f.Model().Choice().contentKind, f.Owner());
       RunModal(&page);
       f.Model().Choice().contentKind = page.kind;
       if (page.result == kWizardNext) Post(f, chain::kContainerType);
@@ -506,10 +485,22 @@ bool RunSecretChainMessage(TMainForm& f, uint32_t message) {
   }
 }
 
-QString ChainShownText(TMainForm& f) { return State(f).shownText; }
-
-void SetContentShownHook(std::function<void(TMainForm&, const QString&)> hook) {
-  ShownHook() = std::move(hook);
+void NewSafeWithNames(SecretChainView& f, std::vector<std::string> names) {
+  f.Model().Choice().contentKind = zk::kContentSafe;
+  for (;;) {
+    if (NewSecretContainerPage(f) != kWizardNext) return;
+    if (!NewSecretFileStep(f)) continue;
+    const int32_t r = NewSecretParamsStep(f);
+    if (r == kWizardCancel) return;
+    if (r == kWizardNext) break;
+  }
+  if (!NewSecretCreateStep(f)) return;
+  // The new content waits to be shown (the create step has posted it).
+  zk::Held<zk::ISafe> safe(QueryToolkitInterface<zk::ISafe>(f.Model().Content(), zk::id::KivISafe));
+  if (!safe) return;
+  const SafeBatchResult r = AddPathsToSafe(safe, f.Texts(), names, CompressedExtensions(f.Params()),
+                                           Text(f, txt::kAddFiles));
+  ShowSafeBatch(f, r, txt::kAddFiles);
 }
 
 }  // namespace kiv

@@ -4,15 +4,16 @@
 #pragma once
 #include <QString>
 #include <cstdint>
-#include <functional>
 #include <string>
+#include <vector>
 
 #include "desktop/KivEvent.h"
 #include "kvSafeDriver.h"
 
 namespace kiv {
 
-class TMainForm;
+class SecretChainView;
+class WindowContext;
 
 // The carrier format a new secret gets from the container kind and the
 // chosen file's extension; current when an image extension is unknown.
@@ -30,28 +31,28 @@ StatusCode FillRsaParams(zk::SecretParams& p, int32_t contentKind, int32_t forma
                          int32_t cipher, zk::IKeysCtrl* keys, int32_t keyList, int32_t keyIndex);
 
 // The main window's entry points (menu commands and its message loop).
-void SecretNewCommand(TMainForm& form);
-void SecretOpenCommand(TMainForm& form);
-void OpenSecretPath(TMainForm& form, const std::string& path);
+void SecretNewCommand(SecretChainView& form);
+void SecretOpenCommand(SecretChainView& form);
+void OpenSecretPath(SecretChainView& form, const std::string& path);
 // A new secret hidden in an existing carrier (the file manager's command):
 // the secret-type and parameters pages in a loop, then the create step.
-void NewSecretInCarrier(TMainForm& form, const std::string& carrier);
-// The properties dialog over a record already read.
-void ShowSecretProperties(TMainForm& form, const zk::SecretProperties& props);
+void NewSecretInCarrier(SecretChainView& form, const std::string& carrier);
+// Reads the shown secret's properties and shows them in their dialog (a
+// failed read shows its error instead).
+void ShowSecretProperties(WindowContext& window);
+// Message 1045, once the shown secret is closed: a new safe from the
+// container-type, file and parameters steps, then the working list added
+// to it. A failed create adds nothing.
+void NewSafeWithNames(SecretChainView& form, std::vector<std::string> names);
 // The new-secret steps one by one (message 1045 runs them in a loop of its
 // own): the container-type page and the parameters page answer the page's
 // result (-1 cancel, 0 back, 1 next), the file step and the create step
 // whether they succeeded.
-int32_t NewSecretContainerPage(TMainForm& form);
-bool NewSecretFileStep(TMainForm& form);
-int32_t NewSecretParamsStep(TMainForm& form);
-bool NewSecretCreateStep(TMainForm& form);
+int32_t NewSecretContainerPage(SecretChainView& form);
+bool NewSecretFileStep(SecretChainView& form);
+int32_t NewSecretParamsStep(SecretChainView& form);
+bool NewSecretCreateStep(SecretChainView& form);
 // Runs a chain step; false when the message is not one of the chain's.
-bool RunSecretChainMessage(TMainForm& form, uint32_t message);
-
-// What the chains show, until the main window's views take it: the text
-// of an opened message, and a hook the views set to show content.
-QString ChainShownText(TMainForm& form);
-void SetContentShownHook(std::function<void(TMainForm&, const QString& text)> hook);
+bool RunSecretChainMessage(SecretChainView& form, uint32_t message);
 
 }  // namespace kiv

@@ -1,6 +1,5 @@
 #include "desktop/OneFileUnit.h"
 
-#include <QAction>
 #include <QDesktopServices>
 #include <QDir>
 #include <QLabel>
@@ -11,7 +10,8 @@
 #include "ToolkitObject.h"
 #include "desktop/CommonUnit.h"
 #include "desktop/ExplorerExtUnit.h"
-#include "desktop/MainFormUnit.h"
+#include "desktop/MainViews.h"
+#include "desktop/OpenSecret.h"
 #include "desktop/MessageFileTextIds.h"
 #include "desktop/ProgressUnit.h"
 #include "desktop/Prompter.h"
@@ -34,11 +34,6 @@ std::string Extension(const std::string& name) {
   return dot == std::string::npos ? std::string() : name.substr(dot);
 }
 
-QString Caption(TMainForm& f, const char* item) {
-  QAction* a = f.Action(item);
-  return a ? PlainMenuText(a->text()) : QString();
-}
-
 // Runs call on the worker under the progress window with a progress object
 // of its own.
 StatusCode WithProgress(const QString& title, const QString& text,
@@ -49,16 +44,16 @@ StatusCode WithProgress(const QString& title, const QString& text,
 }
 
 // The shown one-file secret's content (one reference), or null.
-zk::IKivFile* ShownFile(TMainForm& f) {
+zk::IKivFile* ShownFile(OneFileView& f) {
   return QueryToolkitInterface<zk::IKivFile>(f.Model().Content(), zk::id::KivIKivFile);
 }
 
 }  // namespace
 
-void FillOneFileView(TMainForm& f) {
-  QTreeWidget* view = f.ListViewOneFile;
+void FillOneFileView(OneFileView& f) {
+  QTreeWidget* view = &f.FileRows();
   for (int i = 0; i < view->topLevelItemCount(); ++i) view->topLevelItem(i)->setText(1, QString());
-  f.ImageFileExtIcon->clear();
+  f.FileIcon().clear();
   zk::Held<zk::IKivFile> file(ShownFile(f));
   if (!file) return;
   HeldString rawName;
@@ -88,11 +83,11 @@ void FillOneFileView(TMainForm& f) {
   } else {
     cell(0, GetResText(texts, txt::kUnknownType));
   }
-  f.ImageFileExtIcon->setPixmap(icons.LargeIcon(image).pixmap(32, 32));
+  f.FileIcon().setPixmap(icons.LargeIcon(image).pixmap(32, 32));
 }
 
-void OneFileAddClick(TMainForm& f) {
-  const QString path = CurrentPrompter().OpenFile(&f, GetResText(f.Texts(), txt::kOneFileOpenTitle),
+void OneFileAddClick(OneFileView& f) {
+  const QString path = CurrentPrompter().OpenFile(f.Owner(), GetResText(f.Texts(), txt::kOneFileOpenTitle),
                                                   QString(), QString());
   if (path.isEmpty()) return;
   zk::Held<zk::IKivFile> file(ShownFile(f));
@@ -100,11 +95,11 @@ void OneFileAddClick(TMainForm& f) {
   const QByteArray p = path.toUtf8();
   const int32_t flags =
       CompressedExtension(p.toStdString(), CompressedExtensions(f.Params())) ? 1 : 0;
-  const QString title = Caption(f, "mnFileAdd");
+  const QString title = f.MenuCaption("mnFileAdd");
   const StatusCode r = WithProgress(title, path, [&file, &p, flags](zk::IProgress* progress) {
     return file->LoadFromDisk(p.constData(), flags, progress);
   });
-  if (ShowToolkitError(&f, f.Texts(), r, title)) {
+  if (ShowToolkitError(f.Owner(), f.Texts(), r, title)) {
     // The engine has written the secret with its new file.
     f.Model().Written();
     FillOneFileView(f);
@@ -112,7 +107,7 @@ void OneFileAddClick(TMainForm& f) {
   f.ApplyStates();
 }
 
-void AskFileForNewSecret(TMainForm& f) {
+void AskFileForNewSecret(OneFileView& f) {
   if (f.Model().Kind() != 2) {
     f.ContentCommand("mnFileAdd");
     return;
@@ -125,11 +120,11 @@ void AskFileForNewSecret(TMainForm& f) {
   zk::FileContentInfo info{};
   const StatusCode r = file->GetFileInfo(&name, &info);
   if (r != 0)
-    CurrentPrompter().Message(&f, MainWindowCaption(), GetResText(f.Texts(), txt::kNoFileYet),
+    CurrentPrompter().Message(f.Owner(), MainWindowCaption(), GetResText(f.Texts(), txt::kNoFileYet),
                               BoxIcon::kInformation, BoxButtons::kOk);
 }
 
-void OneFileGetClick(TMainForm& f) {
+void OneFileGetClick(OneFileView& f) {
   zk::Held<zk::IKivFile> file(ShownFile(f));
   if (!file) return;
   HeldString rawName;
@@ -137,15 +132,15 @@ void OneFileGetClick(TMainForm& f) {
   const StatusCode got = file->GetFileInfo(&rawName, &info);
   const QString name = rawName.Text();
   if (got != 0) return;
-  const QString title = Caption(f, "mnFileGet");
-  const QString target = CurrentPrompter().SaveFile(&f, title, name, QString());
+  const QString title = f.MenuCaption("mnFileGet");
+  const QString target = CurrentPrompter().SaveFile(f.Owner(), title, name, QString());
   if (target.isEmpty()) return;
   const QByteArray t = target.toUtf8();
   const StatusCode r = WithProgress(title, target, [&file, &t](zk::IProgress* progress) {
     return file->SaveToDisk(t.constData(), progress);
   });
-  if (ShowToolkitError(&f, f.Texts(), r, title))
-    CurrentPrompter().Message(&f, MainWindowCaption(), GetResText(f.Texts(), txt::kFilesWritten),
+  if (ShowToolkitError(f.Owner(), f.Texts(), r, title))
+    CurrentPrompter().Message(f.Owner(), MainWindowCaption(), GetResText(f.Texts(), txt::kFilesWritten),
                               BoxIcon::kInformation, BoxButtons::kOk);
 }
 
@@ -157,7 +152,7 @@ void tlbExplorerClick() {
   else QDesktopServices::openUrl(url);
 }
 
-bool RunOneFileCommand(TMainForm& f, const QString& name) {
+bool RunOneFileCommand(OneFileView& f, const QString& name) {
   if (name == QLatin1String("tlbExplorer")) {
     tlbExplorerClick();
     return true;

@@ -14,24 +14,24 @@ class QUrl;
 
 namespace kiv {
 
-class TMainForm;
+class OneFileView;
 
 // Clears the view's value cells and icon, then fills them from the shown
 // file's information (nothing when the secret holds no file yet).
-void FillOneFileView(TMainForm& f);
+void FillOneFileView(OneFileView& f);
 // File, Add and File, Get of a one-file secret.
-void OneFileAddClick(TMainForm& f);
-void OneFileGetClick(TMainForm& f);
+void OneFileAddClick(OneFileView& f);
+void OneFileGetClick(OneFileView& f);
 // File, Add asked at once for a new one-file secret; when no file went in
 // (the choice cancelled or the add failed), the user is told that the
 // secret stays, empty.
-void AskFileForNewSecret(TMainForm& f);
+void AskFileForNewSecret(OneFileView& f);
 // Opens the process's current directory in the file manager.
 void tlbExplorerClick();
 
 // Runs "mnFileAdd" and "mnFileGet" when a one-file secret is shown, and
 // "tlbExplorer" always; false for anything else.
-bool RunOneFileCommand(TMainForm& f, const QString& name);
+bool RunOneFileCommand(OneFileView& f, const QString& name);
 
 // How a folder is opened in the file manager (QDesktopServices::openUrl
 // unless a test sets another; empty goes back to it).

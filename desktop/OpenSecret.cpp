@@ -46,31 +46,27 @@ void OpenSecret::AdoptContent(zk::IBase* content) {
 }
 
 StatusCode OpenSecret::Create(const zk::SecretParams& params) {
-  zk::IBase* content = nullptr;
+  zk::Held<zk::IBase> content;
   const StatusCode r =
       secret_ ? secret_->Create(path_.c_str(), &params, &content) : zk::kNotInitialized;
   if (r != 0) {
-    if (content) content->Release();
     zk::ReleaseAndNull(content_);
     zk::ReleaseAndNull(secret_);
     return r;
   }
-  AdoptContent(content);
+  AdoptContent(content.Take());
   return r;
 }
 
 StatusCode OpenSecret::Open(const zk::SecretParams& params) {
   if (!secret_) return zk::kNotInitialized;
-  zk::IBase* content = nullptr;
+  zk::Held<zk::IBase> content;
   zk::IKivSecret* s = secret_;
   const std::string path = path_;
   auto call = [s, &path, &params, &content] { return s->Open(path.c_str(), &params, &content); };
   const StatusCode r = view_ ? view_->RunEngine(SecretOperation::kOpen, call) : call();
-  if (r != 0) {
-    if (content) content->Release();
-    return r;
-  }
-  AdoptContent(content);
+  if (r != 0) return r;
+  AdoptContent(content.Take());
   return r;
 }
 

@@ -53,6 +53,14 @@ struct SecretChoice {
   int32_t hashIndex = zk::kHashSHA;
   int32_t cipherIndex = zk::kCipherBlowfish;
   zk::IKeysCtrl* keysCtrl = nullptr;  // once the key storage is open (owned)
+  // The recipient's key in the storage (list 1 key pairs, 0 public keys;
+  // -1 none chosen).
+  int32_t keyList = -1;
+  int32_t keyIndex = -1;
+  // The format version the probe found in the secret being opened.
+  int32_t version = 1;
+  // A carrier is copied ("<name> (copy)") before a new secret goes into it.
+  bool copyContainer = false;
 };
 
 class OpenSecret {

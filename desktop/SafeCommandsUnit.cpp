@@ -1,6 +1,5 @@
 #include "desktop/SafeCommandsUnit.h"
 
-#include <QPlainTextEdit>
 #include <QStringList>
 #include <QTreeWidget>
 
@@ -18,15 +17,14 @@
 #include "desktop/CopyFileUnit.h"
 #include "desktop/FolderPropsUnit.h"
 #include "desktop/InputStringUnit.h"
-#include "desktop/MainFormUnit.h"
+#include "desktop/MainViews.h"
+#include "desktop/OpenSecret.h"
 #include "desktop/ModalRun.h"
-#include "desktop/NewSecretChainUnit.h"
 #include "desktop/ProgressUnit.h"
 #include "desktop/Prompter.h"
 #include "desktop/SafePathUnit.h"
 #include "desktop/SafeTextIds.h"
 #include "desktop/TextIds.h"
-#include "desktop/WizardPageUnit.h"
 #include "desktop/zk5Base.hpp"
 #include "zk5Status.h"
 
@@ -36,7 +34,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-QString Text(TMainForm& f, int32_t id) { return GetResText(f.Texts(), id); }
+QString Text(WindowContext& f, int32_t id) { return GetResText(f.Texts(), id); }
 
 std::string CurrentOf(zk::ISafe* safe) {
   HeldString p;
@@ -46,21 +44,21 @@ std::string CurrentOf(zk::ISafe* safe) {
 }
 
 // A successful change marks the safe unsaved.
-void Changed(TMainForm& f) {
+void Changed(SafeWindowView& f) {
   f.Model().Changed();
   f.ApplyStates();
 }
 
 // After every command: the view follows the safe.
-void Done(TMainForm& f) {
+void Done(SafeWindowView& f) {
   RefreshSafeView(f);
   f.ApplyStates();
 }
 
 // The list's item of a kind the command works on: the current item when it
 // is selected, else the first selected one.
-QTreeWidgetItem* SelectedOfKind(TMainForm& f, SafeItemKind kind) {
-  QTreeWidget* list = f.ListViewSafe;
+QTreeWidgetItem* SelectedOfKind(SafeWindowView& f, SafeItemKind kind) {
+  QTreeWidget* list = &f.SafeList();
   QTreeWidgetItem* c = list->currentItem();
   if (c && c->isSelected() && kvTSafeView::Kind(c) == kind) return c;
   for (QTreeWidgetItem* i : list->selectedItems())
@@ -68,13 +66,13 @@ QTreeWidgetItem* SelectedOfKind(TMainForm& f, SafeItemKind kind) {
   return nullptr;
 }
 
-void ErrorBox(TMainForm& f, int32_t id) {
-  CurrentPrompter().Message(&f, MainWindowCaption(), Text(f, id), BoxIcon::kError,
+void ErrorBox(SafeWindowView& f, int32_t id) {
+  CurrentPrompter().Message(f.Owner(), MainWindowCaption(), Text(f, id), BoxIcon::kError,
                             BoxButtons::kOk);
 }
 
-bool InputName(TMainForm& f, int32_t title, QString& name) {
-  return InputString(&f, name, Text(f, title), Text(f, txt::kCancel), Text(f, txt::kApply));
+bool InputName(SafeWindowView& f, int32_t title, QString& name) {
+  return InputString(f.Owner(), name, Text(f, title), Text(f, txt::kCancel), Text(f, txt::kApply));
 }
 
 // One batch of adds or extractions: one progress object for all of it, the
@@ -274,23 +272,26 @@ struct ExtractBatch : Batch {
   }
 };
 
-// Shows what a batch left to say, with the prefix of its title.
-void ShowBatch(TMainForm& f, const SafeBatchResult& r, int32_t prefix) {
-  if (r.error != 0) ShowToolkitError(&f, f.Texts(), r.error, Text(f, prefix));
+}  // namespace
+
+void ShowSafeBatch(WindowContext& f, const SafeBatchResult& r, int32_t prefix) {
+  if (r.error != 0) ShowToolkitError(f.Owner(), f.Texts(), r.error, Text(f, prefix));
   if (!r.refused.empty()) {
     QString text = Text(f, txt::kUnsafeNames);
     for (const std::string& n : r.refused) text += "\n" + QString::fromStdString(n);
-    CurrentPrompter().Message(&f, Text(f, prefix), text, BoxIcon::kWarning, BoxButtons::kOk);
+    CurrentPrompter().Message(f.Owner(), Text(f, prefix), text, BoxIcon::kWarning, BoxButtons::kOk);
   }
 }
 
-void AddToShown(TMainForm& f, zk::ISafe* safe, const std::vector<std::string>& paths) {
+namespace {
+
+void AddToShown(SafeWindowView& f, zk::ISafe* safe, const std::vector<std::string>& paths) {
   if (paths.empty()) return;
   const SafeBatchResult r = AddPathsToSafe(safe, f.Texts(), paths, CompressedExtensions(f.Params()),
                                            Text(f, txt::kAddFiles));
   if (r.changed) f.Model().Changed();
   Done(f);
-  ShowBatch(f, r, txt::kAddFiles);
+  ShowSafeBatch(f, r, txt::kAddFiles);
 }
 
 }  // namespace
@@ -319,7 +320,7 @@ SafeBatchResult ExtractFromSafe(zk::ISafe* safe, zk::ITextRes* texts,
   SetReplaceMode(kReplaceAsk);
   std::string folder = target;
   if (folder.empty() || folder.back() != '/') folder += '/';
-  kvIProgressImp* progress = kvIProgressImp::Create();
+  zk::Held<kvIProgressImp> progress(kvIProgressImp::Create());
   ExtractBatch batch{{safe, texts, title, progress, false, {}}, {}};
   ProgressRun(title, QString(), [&] {
     for (const SafeItem& i : items) {
@@ -331,12 +332,11 @@ SafeBatchResult ExtractFromSafe(zk::ISafe* safe, zk::ITextRes* texts,
     if (!SyncMade(batch.fresh) && batch.result.error == 0) batch.result.error = zk::kWriteError;
     return StatusCode{0};
   });
-  progress->Release();
   return batch.result;
 }
 
-bool RunSafeCommand(TMainForm& f, const QString& name) {
-  static const std::pair<const char*, void (*)(TMainForm&)> commands[] = {
+bool RunSafeCommand(SafeWindowView& f, const QString& name) {
+  static const std::pair<const char*, void (*)(SafeWindowView&)> commands[] = {
       {"mnFolderNew", SafeFolderNew},       {"mnFolderRename", SafeFolderRename},
       {"mnFileRename", SafeFileRename},     {"mnFileDelete", SafeDelete},
       {"mnFolderDelete", SafeDelete},       {"mnFolderProperties", SafeFolderProperties},
@@ -352,14 +352,14 @@ bool RunSafeCommand(TMainForm& f, const QString& name) {
   return false;
 }
 
-void SafeFolderNew(TMainForm& f) {
-  zk::Held<zk::ISafe> safe(ShownSafe(f));
+void SafeFolderNew(SafeWindowView& f) {
+  zk::Held<zk::ISafe> safe(ShownSafe(f.Model()));
   if (!safe) return;
   QString name;
   if (!InputName(f, txt::kNewFolder, name)) return;
   if (name.isEmpty() || name == "." || name == "..") {
     ErrorBox(f, txt::kBadFolderName);
-  } else if (ShowToolkitError(&f, f.Texts(), safe->CreateFolder("", name.toStdString().c_str()),
+  } else if (ShowToolkitError(f.Owner(), f.Texts(), safe->CreateFolder("", name.toStdString().c_str()),
                               Text(f, txt::kNewFolder) + ":")) {
     Changed(f);
   }
@@ -370,10 +370,10 @@ namespace {
 
 // Rename of the selected folder or file: an empty name or ".." is refused
 // with badName; "." goes to the engine, which answers for it.
-void RenameSelected(TMainForm& f, SafeItemKind kind) {
+void RenameSelected(SafeWindowView& f, SafeItemKind kind) {
   const bool folder = kind == SafeItemKind::kFolder;
   const int32_t title = folder ? txt::kRenameFolder : txt::kRenameFile;
-  zk::Held<zk::ISafe> safe(ShownSafe(f));
+  zk::Held<zk::ISafe> safe(ShownSafe(f.Model()));
   QTreeWidgetItem* item = SelectedOfKind(f, kind);
   if (!safe || !item) return;
   const std::string old = item->text(0).toStdString();
@@ -382,7 +382,7 @@ void RenameSelected(TMainForm& f, SafeItemKind kind) {
   const std::string n = name.toStdString();
   if (n.empty() || n == "..") {
     ErrorBox(f, folder ? txt::kBadFolderName : txt::kBadFileName);
-  } else if (ShowToolkitError(&f, f.Texts(),
+  } else if (ShowToolkitError(f.Owner(), f.Texts(),
                               folder ? safe->RenameFolder(old.c_str(), n.c_str())
                                      : safe->RenameFile(old.c_str(), n.c_str()),
                               Text(f, title) + (folder ? ":" : ": "))) {
@@ -393,38 +393,38 @@ void RenameSelected(TMainForm& f, SafeItemKind kind) {
 
 }  // namespace
 
-void SafeFolderRename(TMainForm& f) { RenameSelected(f, SafeItemKind::kFolder); }
+void SafeFolderRename(SafeWindowView& f) { RenameSelected(f, SafeItemKind::kFolder); }
 
-void SafeFileRename(TMainForm& f) { RenameSelected(f, SafeItemKind::kFile); }
+void SafeFileRename(SafeWindowView& f) { RenameSelected(f, SafeItemKind::kFile); }
 
-void SafeDelete(TMainForm& f) {
-  zk::Held<zk::ISafe> safe(ShownSafe(f));
+void SafeDelete(SafeWindowView& f) {
+  zk::Held<zk::ISafe> safe(ShownSafe(f.Model()));
   if (!safe) return;
   const std::vector<SafeItem> items = SafeView(f).Selected();
   Prompter& p = CurrentPrompter();
   if (items.empty()) {
-    p.Message(&f, Text(f, txt::kDeleteItems), Text(f, txt::kNothingSelected), BoxIcon::kWarning,
+    p.Message(f.Owner(), Text(f, txt::kDeleteItems), Text(f, txt::kNothingSelected), BoxIcon::kWarning,
               BoxButtons::kOk);
     return;
   }
-  if (p.Message(&f, Text(f, txt::kDeleteItems), Text(f, txt::kAskDeleteItems), BoxIcon::kQuestion,
+  if (p.Message(f.Owner(), Text(f, txt::kDeleteItems), Text(f, txt::kAskDeleteItems), BoxIcon::kQuestion,
                 BoxButtons::kYesNo) != BoxAnswer::kYes)
     return;
   for (const SafeItem& i : items) {
     if (i.kind == SafeItemKind::kUp) continue;
     const StatusCode rc = i.kind == SafeItemKind::kFolder ? safe->DeleteFolder(i.name.c_str())
                                                           : safe->DeleteFile(i.name.c_str());
-    if (ShowToolkitError(&f, f.Texts(), rc, Text(f, txt::kDeleteItems))) Changed(f);
+    if (ShowToolkitError(f.Owner(), f.Texts(), rc, Text(f, txt::kDeleteItems))) Changed(f);
   }
   Done(f);
 }
 
-void SafeFolderProperties(TMainForm& f) {
-  zk::Held<zk::ISafe> safe(ShownSafe(f));
+void SafeFolderProperties(SafeWindowView& f) {
+  zk::Held<zk::ISafe> safe(ShownSafe(f.Model()));
   if (!safe) return;
   std::string path;
-  QTreeWidgetItem* node = f.TreeViewSafe->currentItem();
-  if (f.TreeViewSafe->hasFocus() && node) {
+  QTreeWidgetItem* node = f.SafeFolders().currentItem();
+  if (f.SafeFolders().hasFocus() && node) {
     path = kvTSafeView::NodePath(node);
   } else if (QTreeWidgetItem* item = SelectedOfKind(f, SafeItemKind::kFolder)) {
     path = item->text(0).toStdString();
@@ -433,17 +433,17 @@ void SafeFolderProperties(TMainForm& f) {
   }
   if (path.empty() || path[0] != kSafeSeparator) path = SafeJoin(CurrentOf(safe), path);
   uint32_t folders = 0, files = 0, size = 0, stored = 0;
-  if (!ShowToolkitError(&f, f.Texts(),
+  if (!ShowToolkitError(f.Owner(), f.Texts(),
                         safe->GetFolderStats(path.c_str(), &folders, &files, &size, &stored),
                         PlainMenuText(Text(f, txt::kMenuFolderProperties))))
     return;
-  TFormFolderProps props(f.Texts(), &f);
+  TFormFolderProps props(f.Texts(), f.Owner());
   props.Fill(QString::fromStdString(path), folders, files, size, stored);
   RunModal(&props);
 }
 
-void SafeFileView(TMainForm& f) {
-  zk::Held<zk::ISafe> safe(ShownSafe(f));
+void SafeFileView(SafeWindowView& f) {
+  zk::Held<zk::ISafe> safe(ShownSafe(f.Model()));
   QTreeWidgetItem* item = SelectedOfKind(f, SafeItemKind::kFile);
   if (!safe || !item) return;
   const std::string name = item->text(0).toStdString();
@@ -454,7 +454,7 @@ void SafeFileView(TMainForm& f) {
   char* data = nullptr;
   const StatusCode rc = ProgressRun(Text(f, txt::kGetFiles), QString::fromStdString(path),
                                     [&] { return safe->ReadFile(path.c_str(), &data, progress); });
-  if (!ShowToolkitError(&f, f.Texts(), rc, Text(f, txt::kGetFiles))) {
+  if (!ShowToolkitError(f.Owner(), f.Texts(), rc, Text(f, txt::kGetFiles))) {
     TakeToolkitString(data);
     return;
   }
@@ -463,46 +463,46 @@ void SafeFileView(TMainForm& f) {
   const QByteArray bytes(data ? data : "", data ? qsizetype(info.size) : 0);
   TakeToolkitString(data);
   const QString shown = QString::fromStdString(name);
-  ViewText(&f, f.Texts(), bytes, f.MemoMessage->font(), IsRichTextName(shown), shown);
+  ViewText(f.Owner(), f.Texts(), bytes, f.MessageFont(), IsRichTextName(shown), shown);
 }
 
-void SafeAddFiles(TMainForm& f) {
-  zk::Held<zk::ISafe> safe(ShownSafe(f));
+void SafeAddFiles(SafeWindowView& f) {
+  zk::Held<zk::ISafe> safe(ShownSafe(f.Model()));
   if (!safe) return;
-  const QStringList names = CurrentPrompter().OpenFiles(&f, Text(f, txt::kAddFiles), QString(),
+  const QStringList names = CurrentPrompter().OpenFiles(f.Owner(), Text(f, txt::kAddFiles), QString(),
                                                         Text(f, txt::kAddFilesFilter));
   std::vector<std::string> paths;
   for (const QString& n : names) paths.push_back(n.toStdString());
   AddToShown(f, safe, paths);
 }
 
-void SafeAddFolder(TMainForm& f) {
-  zk::Held<zk::ISafe> safe(ShownSafe(f));
+void SafeAddFolder(SafeWindowView& f) {
+  zk::Held<zk::ISafe> safe(ShownSafe(f.Model()));
   if (!safe) return;
   QString folder;
-  if (!SelectDirectory(&f, f.Texts(), folder) || folder.isEmpty()) return;
+  if (!SelectDirectory(f.Owner(), f.Texts(), folder) || folder.isEmpty()) return;
   AddToShown(f, safe, {folder.toStdString()});
 }
 
-void SafeGet(TMainForm& f) {
-  zk::Held<zk::ISafe> safe(ShownSafe(f));
+void SafeGet(SafeWindowView& f) {
+  zk::Held<zk::ISafe> safe(ShownSafe(f.Model()));
   if (!safe) return;
   std::vector<SafeItem> items = SafeView(f).Selected();
   if (items.empty()) items = SafeView(f).All();
   QString folder;
-  if (!SelectDirectory(&f, f.Texts(), folder) || folder.isEmpty()) return;
+  if (!SelectDirectory(f.Owner(), f.Texts(), folder) || folder.isEmpty()) return;
   const SafeBatchResult r =
       ExtractFromSafe(safe, f.Texts(), items, folder.toStdString(), Text(f, txt::kGetFiles));
   Done(f);
   if (r.error == 0 && r.refused.empty())
-    CurrentPrompter().Message(&f, MainWindowCaption(), Text(f, txt::kFilesWritten),
+    CurrentPrompter().Message(f.Owner(), MainWindowCaption(), Text(f, txt::kFilesWritten),
                               BoxIcon::kInformation, BoxButtons::kOk);
   else
-    ShowBatch(f, r, txt::kGetFiles);
+    ShowSafeBatch(f, r, txt::kGetFiles);
 }
 
-void SafeMoveItems(TMainForm& f, const std::vector<SafeItem>& items, const std::string& target) {
-  zk::Held<zk::ISafe> safe(ShownSafe(f));
+void SafeMoveItems(SafeWindowView& f, const std::vector<SafeItem>& items, const std::string& target) {
+  zk::Held<zk::ISafe> safe(ShownSafe(f.Model()));
   if (!safe) return;
   const std::string cur = CurrentOf(safe);
   for (const SafeItem& i : items) {
@@ -516,36 +516,16 @@ void SafeMoveItems(TMainForm& f, const std::vector<SafeItem>& items, const std::
     } else {
       continue;
     }
-    if (ShowToolkitError(&f, f.Texts(), rc, QString())) Changed(f);
+    if (ShowToolkitError(f.Owner(), f.Texts(), rc, QString())) Changed(f);
   }
   Done(f);
 }
 
-void AddWorkingFiles(TMainForm& f) {
+void AddWorkingFiles(SafeWindowView& f) {
   std::vector<std::string> names;
-  names.swap(f.Receiver().WorkingFiles());
-  zk::Held<zk::ISafe> safe(ShownSafe(f));
+  names.swap(f.WorkingFiles());
+  zk::Held<zk::ISafe> safe(ShownSafe(f.Model()));
   if (safe) AddToShown(f, safe, names);
-}
-
-void NewSafeWithNames(TMainForm& f) {
-  std::vector<std::string> names;
-  names.swap(f.Receiver().WorkingFiles());
-  f.Model().Choice().contentKind = zk::kContentSafe;
-  for (;;) {
-    if (NewSecretContainerPage(f) != kWizardNext) return;
-    if (!NewSecretFileStep(f)) continue;
-    const int32_t r = NewSecretParamsStep(f);
-    if (r == kWizardCancel) return;
-    if (r == kWizardNext) break;
-  }
-  if (!NewSecretCreateStep(f)) return;
-  // The new content waits to be shown (the create step has posted it).
-  zk::Held<zk::ISafe> safe(QueryToolkitInterface<zk::ISafe>(f.Model().Content(), zk::id::KivISafe));
-  if (!safe) return;
-  const SafeBatchResult r = AddPathsToSafe(safe, f.Texts(), names, CompressedExtensions(f.Params()),
-                                           Text(f, txt::kAddFiles));
-  ShowBatch(f, r, txt::kAddFiles);
 }
 
 }  // namespace kiv

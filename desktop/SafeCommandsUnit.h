@@ -1,7 +1,7 @@
 // The commands on an open safe: new folder, rename, delete, properties,
 // view, adding disk files and folders (recursively), getting them out,
-// moves by dragging, the dropped files (WM_USER+11) and the new safe made
-// for the names another process sent (message 1045).
+// moves by dragging and the dropped files (WM_USER+11), on the safe's face
+// of the main window (SafeWindowView).
 #pragma once
 #include <QString>
 #include <string>
@@ -13,30 +13,27 @@
 
 namespace kiv {
 
-class TMainForm;
+class SafeWindowView;
+class WindowContext;
 
 // Runs a File or Folder menu command on the shown safe; false when the
 // command is not one of the safe's (File, Add and Get with a one-file
 // secret shown belong to the file view).
-bool RunSafeCommand(TMainForm& form, const QString& name);
+bool RunSafeCommand(SafeWindowView& form, const QString& name);
 
-void SafeFolderNew(TMainForm& form);
-void SafeFolderRename(TMainForm& form);
-void SafeFileRename(TMainForm& form);
-void SafeDelete(TMainForm& form);
-void SafeFolderProperties(TMainForm& form);
-void SafeFileView(TMainForm& form);
-void SafeAddFiles(TMainForm& form);
-void SafeAddFolder(TMainForm& form);
-void SafeGet(TMainForm& form);
+void SafeFolderNew(SafeWindowView& form);
+void SafeFolderRename(SafeWindowView& form);
+void SafeFileRename(SafeWindowView& form);
+void SafeDelete(SafeWindowView& form);
+void SafeFolderProperties(SafeWindowView& form);
+void SafeFileView(SafeWindowView& form);
+void SafeAddFiles(SafeWindowView& form);
+void SafeAddFolder(SafeWindowView& form);
+void SafeGet(SafeWindowView& form);
 // Moves items of the current folder into the folder at target.
-void SafeMoveItems(TMainForm& form, const std::vector<SafeItem>& items, const std::string& target);
+void SafeMoveItems(SafeWindowView& form, const std::vector<SafeItem>& items, const std::string& target);
 // WM_USER+11: the working file list goes into the shown safe and empties.
-void AddWorkingFiles(TMainForm& form);
-// Message 1045, once the shown secret is closed: a new safe from the
-// container-type, file and parameters steps, then the working list added
-// to it; the list empties. A failed create adds nothing.
-void NewSafeWithNames(TMainForm& form);
+void AddWorkingFiles(SafeWindowView& form);
 
 // What a batch did: the last error noted (0 none) and whether the safe
 // changed at all.
@@ -57,5 +54,8 @@ SafeBatchResult AddPathsToSafe(zk::ISafe* safe, zk::ITextRes* texts,
 SafeBatchResult ExtractFromSafe(zk::ISafe* safe, zk::ITextRes* texts,
                                 const std::vector<SafeItem>& items, const std::string& target,
                                 const QString& title);
+// Shows what a batch left to say (its error, the names refused), with the
+// text prefix as its title.
+void ShowSafeBatch(WindowContext& window, const SafeBatchResult& r, int32_t prefix);
 
 }  // namespace kiv

@@ -15,7 +15,8 @@
 #include "ToolkitObject.h"
 #include "desktop/CommonUnit.h"
 #include "desktop/ExplorerExtUnit.h"
-#include "desktop/MainFormUnit.h"
+#include "desktop/MainViews.h"
+#include "desktop/OpenSecret.h"
 #include "desktop/SafeCommandsUnit.h"
 #include "desktop/SafePathUnit.h"
 #include "desktop/zk5Base.hpp"
@@ -64,15 +65,15 @@ bool DecodeItems(const QByteArray& b, std::string& current, std::vector<SafeItem
 
 }  // namespace
 
-zk::ISafe* ShownSafe(TMainForm& form) {
-  if (form.Model().Kind() != 3 || !form.Model().Content()) return nullptr;
-  return QueryToolkitInterface<zk::ISafe>(form.Model().Content(), zk::id::KivISafe);
+zk::ISafe* ShownSafe(const OpenSecret& model) {
+  if (model.Kind() != 3 || !model.Content()) return nullptr;
+  return QueryToolkitInterface<zk::ISafe>(model.Content(), zk::id::KivISafe);
 }
 
-kvTSafeView::kvTSafeView(TMainForm& form) : QObject(&form), form_(form) {
+kvTSafeView::kvTSafeView(SafeWindowView& view) : QObject(view.Owner()), view_(view) {
   setObjectName("SafeView");
-  QTreeWidget* list = form_.ListViewSafe;
-  QTreeWidget* tree = form_.TreeViewSafe;
+  QTreeWidget* list = &view_.SafeList();
+  QTreeWidget* tree = &view_.SafeFolders();
   list_ = list;
   listViewport_ = list->viewport();
   treeViewport_ = tree->viewport();
@@ -101,16 +102,16 @@ QIcon kvTSafeView::FileIcon(const std::string& name) const {
   const std::string ext = Extension(name);
   if (Upper(ext) == ".EXE")
     return QIcon::fromTheme("application-x-executable",
-                            form_.style()->standardIcon(QStyle::SP_ComputerIcon));
+                            view_.Owner()->style()->standardIcon(QStyle::SP_ComputerIcon));
   if (fileIcon_) return fileIcon_(ext);
   // The main window's icon cache; its picture 0 when it knows no icon.
-  kvTExplorerExt& cache = form_.ExplorerExt();
+  kvTExplorerExt& cache = view_.ExplorerExt();
   const int index = cache.SmallIconIndex(ext);
   return cache.SmallIcon(index < 0 ? kvTExplorerExt::kFileImage : index);
 }
 
 std::string kvTSafeView::CurrentFolder() const {
-  zk::Held<zk::ISafe> safe(ShownSafe(form_));
+  zk::Held<zk::ISafe> safe(ShownSafe(view_.Model()));
   if (!safe) return "\\";
   char* p = nullptr;
   safe->GetCurrentFolder(&p);
@@ -124,7 +125,7 @@ SafeItemKind kvTSafeView::Kind(const QTreeWidgetItem* item) {
 
 std::vector<SafeItem> kvTSafeView::Selected() const {
   std::vector<SafeItem> out;
-  QTreeWidget* list = form_.ListViewSafe;
+  QTreeWidget* list = &view_.SafeList();
   for (int i = 0; i < list->topLevelItemCount(); ++i) {
     QTreeWidgetItem* item = list->topLevelItem(i);
     if (item->isSelected()) out.push_back({item->text(0).toStdString(), Kind(item)});
@@ -134,7 +135,7 @@ std::vector<SafeItem> kvTSafeView::Selected() const {
 
 std::vector<SafeItem> kvTSafeView::All() const {
   std::vector<SafeItem> out;
-  QTreeWidget* list = form_.ListViewSafe;
+  QTreeWidget* list = &view_.SafeList();
   for (int i = 0; i < list->topLevelItemCount(); ++i) {
     QTreeWidgetItem* item = list->topLevelItem(i);
     if (Kind(item) != SafeItemKind::kUp) out.push_back({item->text(0).toStdString(), Kind(item)});
@@ -167,18 +168,18 @@ void FitSafeColumns(QTreeWidget* list) {
 }
 
 void kvTSafeView::RefreshList() {
-  QTreeWidget* list = form_.ListViewSafe;
+  QTreeWidget* list = &view_.SafeList();
   const bool hadFocus = list->hasFocus();
   const QString remembered = list->currentItem() ? list->currentItem()->text(0) : QString();
   list->clear();
-  zk::Held<zk::ISafe> safe(ShownSafe(form_));
+  zk::Held<zk::ISafe> safe(ShownSafe(view_.Model()));
   if (!safe) {
-    form_.PanelSafeBottom->clear();
+    view_.SafePathLine().clear();
     return;
   }
   const std::string cur = CurrentFolder();
-  form_.PanelSafeBottom->setText(QString::fromStdString(cur));
-  const QIcon folder = form_.style()->standardIcon(QStyle::SP_DirIcon);
+  view_.SafePathLine().setText(QString::fromStdString(cur));
+  const QIcon folder = view_.Owner()->style()->standardIcon(QStyle::SP_DirIcon);
   auto add = [&](const std::string& name, SafeItemKind kind, const QIcon& icon,
                  const QString& size, const QString& changed) {
     auto* item = new QTreeWidgetItem(list, {QString::fromStdString(name), size, changed});
@@ -206,7 +207,7 @@ void kvTSafeView::RefreshList() {
     const std::string name = TakeToolkitString(p);
     add(name, SafeItemKind::kFile, FileIcon(name),
         SizeCell(info.size, info.storedSize, (info.flags & 1) != 0),
-        FormatTmDateTime(form_.Texts(), info.modified));
+        FormatTmDateTime(view_.Texts(), info.modified));
   }
   FitSafeColumns(list);
   QTreeWidgetItem* chosen = nullptr;
@@ -222,13 +223,13 @@ void kvTSafeView::RefreshList() {
 }
 
 void kvTSafeView::RefreshTree() {
-  QTreeWidget* tree = form_.TreeViewSafe;
-  zk::Held<zk::ISafe> safe(ShownSafe(form_));
+  QTreeWidget* tree = &view_.SafeFolders();
+  zk::Held<zk::ISafe> safe(ShownSafe(view_.Model()));
   if (!safe) {
     tree->clear();
     return;
   }
-  QStyle* style = form_.style();
+  QStyle* style = view_.Owner()->style();
   QIcon icon(style->standardIcon(QStyle::SP_DirClosedIcon));
   icon.addPixmap(style->standardIcon(QStyle::SP_DirOpenIcon).pixmap(16, 16), QIcon::Selected);
   if (tree->topLevelItemCount() == 0) {
@@ -289,11 +290,11 @@ void kvTSafeView::ListViewSafeDblClick(QTreeWidgetItem* item) {
   if (!item) return;
   const SafeItemKind kind = Kind(item);
   if (kind == SafeItemKind::kFile) {
-    SafeGet(form_);
+    SafeGet(view_);
     return;
   }
   {
-    zk::Held<zk::ISafe> safe(ShownSafe(form_));
+    zk::Held<zk::ISafe> safe(ShownSafe(view_.Model()));
     if (!safe) return;
     if (kind == SafeItemKind::kUp) safe->FolderUp();
     else safe->ChangeFolder(item->text(0).toStdString().c_str());
@@ -304,7 +305,7 @@ void kvTSafeView::ListViewSafeDblClick(QTreeWidgetItem* item) {
 void kvTSafeView::TreeViewSafeClick(QTreeWidgetItem* node) {
   if (!node) return;
   {
-    zk::Held<zk::ISafe> safe(ShownSafe(form_));
+    zk::Held<zk::ISafe> safe(ShownSafe(view_.Model()));
     if (!safe) return;
     safe->ChangeFolder(NodePath(node).c_str());
   }
@@ -347,7 +348,7 @@ void kvTSafeView::TreeViewSafeDragDrop(const QTreeWidgetItem* node, const QMimeD
   std::string from;
   std::vector<SafeItem> items;
   DecodeItems(data->data(kSafeItemsMime), from, items);
-  SafeMoveItems(form_, items, NodePath(node));
+  SafeMoveItems(view_, items, NodePath(node));
 }
 
 bool kvTSafeView::eventFilter(QObject* watched, QEvent* e) {
@@ -355,11 +356,11 @@ bool kvTSafeView::eventFilter(QObject* watched, QEvent* e) {
   if (watched == list_ && type == QEvent::KeyRelease) {
     auto* k = static_cast<QKeyEvent*>(e);
     if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
-      ListViewSafeDblClick(form_.ListViewSafe->currentItem());
+      ListViewSafeDblClick(view_.SafeList().currentItem());
       return true;
     }
     if (k->key() == Qt::Key_Delete) {
-      SafeDelete(form_);
+      SafeDelete(view_);
       return true;
     }
   } else if (watched == listViewport_ && type == QEvent::MouseButtonPress) {
@@ -373,7 +374,7 @@ bool kvTSafeView::eventFilter(QObject* watched, QEvent* e) {
     if ((m->buttons() & Qt::LeftButton) && dragIndex_ < 0 &&
         (std::abs(d.x()) > kDragDistance || std::abs(d.y()) > kDragDistance)) {
       if (QMimeData* data = DragData()) {
-        QTreeWidget* list = form_.ListViewSafe;
+        QTreeWidget* list = &view_.SafeList();
         dragIndex_ = list->indexOfTopLevelItem(list->currentItem());
         startDrag(data);
         return true;
@@ -387,7 +388,7 @@ bool kvTSafeView::eventFilter(QObject* watched, QEvent* e) {
       d->acceptProposedAction();
       return true;
     }
-    QTreeWidgetItem* node = form_.TreeViewSafe->itemAt(d->position().toPoint());
+    QTreeWidgetItem* node = view_.SafeFolders().itemAt(d->position().toPoint());
     if (!TreeViewSafeDragOver(node, d->mimeData())) {
       d->ignore();
       return true;
@@ -399,11 +400,11 @@ bool kvTSafeView::eventFilter(QObject* watched, QEvent* e) {
   return QObject::eventFilter(watched, e);
 }
 
-kvTSafeView& SafeView(TMainForm& form) {
-  auto* v = form.findChild<kvTSafeView*>("SafeView", Qt::FindDirectChildrenOnly);
-  return v ? *v : *new kvTSafeView(form);
+kvTSafeView& SafeView(SafeWindowView& view) {
+  auto* v = view.Owner()->findChild<kvTSafeView*>("SafeView", Qt::FindDirectChildrenOnly);
+  return v ? *v : *new kvTSafeView(view);
 }
 
-void RefreshSafeView(TMainForm& form) { SafeView(form).Refresh(); }
+void RefreshSafeView(SafeWindowView& view) { SafeView(view).Refresh(); }
 
 }  // namespace kiv

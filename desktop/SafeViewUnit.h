@@ -19,14 +19,15 @@ class QTreeWidgetItem;
 
 namespace kiv {
 
-class TMainForm;
+class OpenSecret;
+class SafeWindowView;
 
 
 enum class SafeItemKind { kUp = 0, kFolder = 1, kFile = 2 };
 
 // The shown safe (one reference for the caller), or null when no safe is
 // shown.
-zk::ISafe* ShownSafe(TMainForm& form);
+zk::ISafe* ShownSafe(const OpenSecret& model);
 
 // One entry of the list as the commands see it.
 struct SafeItem {
@@ -37,7 +38,7 @@ struct SafeItem {
 class kvTSafeView : public QObject {
   Q_OBJECT
  public:
-  explicit kvTSafeView(TMainForm& form);
+  explicit kvTSafeView(SafeWindowView& view);
 
   // The icon of a file by its extension (".txt"; empty when none); by
   // default the style's generic file icon.
@@ -75,7 +76,7 @@ class kvTSafeView : public QObject {
  private:
   QIcon FileIcon(const std::string& name) const;
   std::vector<std::string> DraggedFolders(const QMimeData* data) const;
-  TMainForm& form_;
+  SafeWindowView& view_;
   // The watched objects, compared only: their last events come while the
   // window is being taken down, when nothing of it may be touched.
   const QObject *list_, *listViewport_, *treeViewport_;
@@ -85,9 +86,9 @@ class kvTSafeView : public QObject {
 };
 
 // The view of a main window, made on first use.
-kvTSafeView& SafeView(TMainForm& form);
+kvTSafeView& SafeView(SafeWindowView& view);
 // Refreshes the view of a main window (empties it unless a safe is shown).
-void RefreshSafeView(TMainForm& form);
+void RefreshSafeView(SafeWindowView& view);
 // Widens the safe list's columns to their contents (at least their starting
 // widths).
 void FitSafeColumns(QTreeWidget* list);

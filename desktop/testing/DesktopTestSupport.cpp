@@ -1,9 +1,11 @@
 #include "desktop/testing/DesktopTestSupport.h"
 
 #include <QElapsedTimer>
+#include <QLoggingCategory>
 #include <QThread>
 #include <cctype>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 
 // Under the leak checker: the system's font library, which Qt loads, keeps
@@ -61,6 +63,31 @@ std::map<int32_t, std::string> LanguageFile(const std::string& path) {
     }
   }
   return texts;
+}
+
+namespace {
+UntakenCommands* g_untaken = nullptr;
+}  // namespace
+
+UntakenCommands::UntakenCommands() {
+  g_untaken = this;
+  previous_ = qInstallMessageHandler(&UntakenCommands::Handler);
+  QLoggingCategory::setFilterRules("kivora.commands.debug=true");
+}
+
+UntakenCommands::~UntakenCommands() {
+  QLoggingCategory::setFilterRules(QString());
+  qInstallMessageHandler(previous_);
+  g_untaken = nullptr;
+}
+
+void UntakenCommands::Handler(QtMsgType type, const QMessageLogContext& context,
+                              const QString& text) {
+  if (g_untaken && context.category && std::strcmp(context.category, "kivora.commands") == 0) {
+    g_untaken->names_.push_back(text);
+    return;
+  }
+  if (g_untaken && g_untaken->previous_) g_untaken->previous_(type, context, text);
 }
 
 }  // namespace desktoptest

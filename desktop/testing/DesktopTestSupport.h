@@ -3,10 +3,12 @@
 // a condition holds (the limit only turns a hang into a failure).
 #pragma once
 #include <QApplication>
+#include <QString>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace desktoptest {
 
@@ -23,5 +25,21 @@ void Drain();
 // after it that start with a blank or TAB are its text), for pictures in
 // the shipped language.
 std::map<int32_t, std::string> LanguageFile(const std::string& path);
+
+// The content commands no unit of the main window took while it lives
+// (the window's "kivora.commands" debug lines, switched on meanwhile).
+class UntakenCommands {
+ public:
+  UntakenCommands();
+  ~UntakenCommands();
+  UntakenCommands(const UntakenCommands&) = delete;
+  UntakenCommands& operator=(const UntakenCommands&) = delete;
+  const std::vector<QString>& Names() const { return names_; }
+
+ private:
+  static void Handler(QtMsgType type, const QMessageLogContext& context, const QString& text);
+  std::vector<QString> names_;
+  QtMessageHandler previous_ = nullptr;
+};
 
 }  // namespace desktoptest

@@ -129,6 +129,7 @@ struct Content : ::testing::Test {
   desktoptest::FakeFile* file = nullptr;
   desktoptest::FakePrompter prompter;
   zktest::TempDir dir;
+  desktoptest::UntakenCommands untaken;
 };
 
 // ---------------------------------------------------------------------------
@@ -168,14 +169,14 @@ TEST_F(Content, CutCopyPasteDeleteAndTheSavedFlag) {
   Run("mnEditDelete");
   EXPECT_EQ(Text(), "");
   EXPECT_FALSE(form->Model().Saved());
-  EXPECT_TRUE(form->RecordedCommands().empty());
+  EXPECT_TRUE(untaken.Names().empty());
 }
 
 TEST_F(Content, EditCommandsOnlyServeAShownMessage) {
   ShowFile();
   EXPECT_FALSE(kiv::RunMessageCommand(*form, "mnEditCut"));
-  form->ContentCommand("mnEditCut");
-  EXPECT_EQ(form->RecordedCommands(), std::vector<QString>{"mnEditCut"});
+  EXPECT_FALSE(form->ContentCommand("mnEditCut"));
+  EXPECT_EQ(untaken.Names(), std::vector<QString>{"mnEditCut"});
 }
 
 // ---------------------------------------------------------------------------
@@ -444,7 +445,7 @@ TEST_F(Content, AddCompressesListedExtensionsSetsSavedAndRefills) {
   desktoptest::Drain();
   EXPECT_EQ(prompter.Calls().back().kind, "open") << "asked for the file";
   EXPECT_EQ(file->loads.size(), 2u) << "cancelled";
-  EXPECT_TRUE(form->RecordedCommands().empty());
+  EXPECT_TRUE(untaken.Names().empty());
 
   // A failure is shown with the item's caption and leaves the flag alone.
   prompter.Clear();
@@ -505,7 +506,7 @@ TEST_F(Content, ExplorerButtonOpensTheCurrentDirectory) {
   kiv::SetUrlOpener({});
   ASSERT_EQ(opened.size(), 1u);
   EXPECT_EQ(opened[0], QUrl::fromLocalFile(QDir(QString::fromStdString(dir.path())).canonicalPath()));
-  EXPECT_TRUE(form->RecordedCommands().empty());
+  EXPECT_TRUE(untaken.Names().empty());
 }
 
 // ---------------------------------------------------------------------------

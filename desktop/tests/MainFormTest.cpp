@@ -59,7 +59,7 @@ TEST_F(MainForm, StartsOnTheEngineAndPublishesItsObjects) {
   EXPECT_EQ(form->Params(), driver->params);
   EXPECT_EQ(kiv::ProgramDriver(), driver);
   EXPECT_EQ(kiv::ProgramTexts(), driver->texts);
-  EXPECT_TRUE(form->CopyContainer());
+  EXPECT_TRUE(form->Model().Choice().copyContainer);
   EXPECT_EQ(form->windowTitle(), "Kivora 1.01");
   // The initial state of a new secret.
   EXPECT_EQ(form->Model().Choice().contentKind, 1);
@@ -78,7 +78,7 @@ TEST_F(MainForm, CopyOptionOnlyForExactlyOne) {
     {
       kiv::TMainForm f({});
       f.FormCreate(FakeSource(d));
-      EXPECT_FALSE(f.CopyContainer()) << v;
+      EXPECT_FALSE(f.Model().Choice().copyContainer) << v;
     }
     EXPECT_EQ(d->GetRefCount(), 1) << "the window releases the driver";
     EXPECT_EQ(d->texts->GetRefCount(), 1);

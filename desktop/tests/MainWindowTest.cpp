@@ -321,6 +321,9 @@ struct Window : ::testing::Test {
     return s;
   }
   bool Enabled(const char* name) { return form->Action(name)->isEnabled(); }
+  // A widget of the window by its object name.
+  template <class T>
+  T* Child(const char* name) const { return form->findChild<T*>(name); }
 
   desktoptest::FakeDriver* driver;
   std::unique_ptr<kiv::TMainForm> form;
@@ -349,8 +352,8 @@ TEST_F(Window, CaptionsAndHintsByIdAndTheFirstShow) {
   EXPECT_TRUE(Enabled("tlbOpenSecret"));
   EXPECT_FALSE(Enabled("tlbSaveSecret"));
   EXPECT_FALSE(Enabled("mnSecretClose"));
-  EXPECT_FALSE(form->ToolBarEdit->isVisible());
-  EXPECT_FALSE(form->PageControlView->isVisible());
+  EXPECT_FALSE(Child<QToolBar>("ToolBarEdit")->isVisible());
+  EXPECT_FALSE(Child<QStackedWidget>("PageControlView")->isVisible());
   // Placement defaults and the last hash.
   EXPECT_EQ(form->width(), 700);
   EXPECT_EQ(form->height(), 520);
@@ -434,7 +437,7 @@ TEST_F(Window, EveryActionHasItsStandardKeyAndPicture) {
     }
   }
   // Every tool button is in the table.
-  for (QToolBar* bar : {form->ToolBarSecret, form->ToolBarEdit, form->ToolBarOneFile, form->ToolBarSafe})
+  for (QToolBar* bar : {Child<QToolBar>("ToolBarSecret"), Child<QToolBar>("ToolBarEdit"), Child<QToolBar>("ToolBarOneFile"), Child<QToolBar>("ToolBarSafe")})
     for (QAction* a : bar->actions()) EXPECT_TRUE(listed.count(a->objectName().toStdString())) << a->objectName().toStdString();
   // No two enabled actions share a key, in any state (an ambiguous key does nothing).
   for (int kind = 0; kind <= 3; ++kind) {
@@ -471,10 +474,10 @@ TEST_F(Window, MessageViewSaveAndStates) {
   desktoptest::FakeSecret* s = Show(1);
   EXPECT_EQ(form->MemoMessage->toPlainText().toStdString(), message->text);
   EXPECT_TRUE(form->Model().Saved());
-  EXPECT_TRUE(form->ToolBarEdit->isVisible());
+  EXPECT_TRUE(Child<QToolBar>("ToolBarEdit")->isVisible());
   EXPECT_FALSE(Enabled("mnSecretSave"));
   EXPECT_FALSE(Enabled("mnEditCut")) << "nothing selected";
-  EXPECT_EQ(form->StatusPanel0->text(), "/tmp/shown.kvs");
+  EXPECT_EQ(Child<QLabel>("StatusPanel0")->text(), "/tmp/shown.kvs");
   EXPECT_EQ(form->RecentFiles().Entries()[0], "/tmp/shown.kvs");
   form->MemoMessage->appendPlainText("changed");
   EXPECT_FALSE(form->Model().Saved());
@@ -491,19 +494,19 @@ TEST_F(Window, MessageViewSaveAndStates) {
 TEST_F(Window, SaveOfAFileSecretOnlyRefreshes) {
   Make();
   desktoptest::FakeSecret* s = Show(2);
-  EXPECT_EQ(form->PageControlView->currentWidget(), form->TabSheetFile);
+  EXPECT_EQ(Child<QStackedWidget>("PageControlView")->currentWidget(), Child<QWidget>("TabSheetFile"));
   kiv::OpenSecretProbe::SetSaved(form->Model(), false);
   form->mnSecretSaveClick();
   EXPECT_FALSE(form->Model().Saved());
   EXPECT_TRUE(prompter.Calls().empty());
-  EXPECT_TRUE(form->ToolBarOneFile->isVisible());
+  EXPECT_TRUE(Child<QToolBar>("ToolBarOneFile")->isVisible());
   s->Release();
 }
 
 TEST_F(Window, SafeSaveCommits) {
   Make();
   desktoptest::FakeSecret* s = Show(3);
-  EXPECT_TRUE(form->PanelLeft->isVisible());
+  EXPECT_TRUE(Child<QWidget>("PanelLeft")->isVisible());
   EXPECT_TRUE(Enabled("mnFolderNew"));
   kiv::OpenSecretProbe::SetSaved(form->Model(), false);
   form->mnSecretSaveClick();
@@ -569,7 +572,7 @@ TEST_F(Window, CloseAsksAndAFailingSaveKeepsTheSecret) {
   EXPECT_TRUE(form->mnSecretCloseClick());
   EXPECT_EQ(s->calls, (std::vector<std::string>{"Close"}));
   EXPECT_EQ(form->Model().Kind(), 0);
-  EXPECT_FALSE(form->PageControlView->isVisible());
+  EXPECT_FALSE(Child<QStackedWidget>("PageControlView")->isVisible());
   EXPECT_TRUE(form->MemoMessage->toPlainText().isEmpty());
   s->Release();
 }
@@ -649,6 +652,7 @@ TEST_F(Window, NoTrayOnADesktopWithoutOne) {
 TEST_F(Window, GeneratorAndNewSecretOpenTheirWindows) {
   ASSERT_TRUE(zktest::LoadToolkit("zk5cipher"));  // the generator's password object
   Make();
+  desktoptest::UntakenCommands untaken;
   std::vector<QString> pages;
   kiv::SetModalDriver([&](QDialog* d) {
     pages.push_back(d->objectName());
@@ -662,7 +666,7 @@ TEST_F(Window, GeneratorAndNewSecretOpenTheirWindows) {
   desktoptest::Drain();
   kiv::SetModalDriver({});
   EXPECT_EQ(pages, std::vector<QString>{"FormSecretType"});
-  EXPECT_TRUE(form->RecordedCommands().empty());
+  EXPECT_TRUE(untaken.Names().empty());
 }
 
 // ---------------------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -164,7 +165,7 @@ TEST_F(Chains, MessageInACopiedBmpGetsItsRecordByteForByte) {
   EXPECT_EQ(ReadAll(Path("copy copy x.bmp")), "BM original carrier bytes");
   EXPECT_TRUE(form->Model().Choice().password.empty());
   EXPECT_EQ(form->Model().Kind(), 1);
-  EXPECT_TRUE(form->CopyContainer());
+  EXPECT_TRUE(form->Model().Choice().copyContainer);
   // A carrier secret ends with the carrier warning.
   EXPECT_EQ(script.seen, (std::vector<std::string>{"FormSecretType", "ContainerTypeForm",
                                                    "FormSecretParams", "FormWarning"}));
@@ -206,7 +207,7 @@ TEST_F(Chains, TextWithoutASecretAsksThePasswordOfAMessage) {
   EXPECT_EQ(script.seen, std::vector<std::string>{"FormOpenWizard"});
   ASSERT_EQ(log.opened.size(), 1u);
   EXPECT_EQ(Bytes(log.opened[0]), Record(1, 0, 16, 0, 0, 0, "abc"));
-  EXPECT_EQ(kiv::ChainShownText(*form), "opened text");
+  EXPECT_EQ(form->MemoMessage->toPlainText(), "opened text");
   EXPECT_EQ(form->Model().Kind(), 1);
   EXPECT_TRUE(form->Model().Choice().password.empty());
 }
@@ -276,7 +277,7 @@ TEST_F(Chains, NewSecretInAnMp3FromAnotherProcess) {
   const std::string carrier = Path("song.mp3");
   WriteAll(carrier, "ID3 sound");
   // The copy option is on, yet no copy is made.
-  form->SetCopyContainer(true);
+  form->Model().Choice().copyContainer = true;
   script.pages = {TypePage(0), ParamsPage("pw3", 1, 2)};
   Send(*form, {carrier, Path("other.bmp")}, kiv::wm::kNewInCarrier);
   Run();
