@@ -85,6 +85,12 @@ TMainForm::TMainForm(std::vector<std::string> arguments, QWidget* parent,
 
 namespace {
 
+// Every message the window handled, by number (debug lines, off unless
+// switched on: QT_LOGGING_RULES="kivora.messages.debug=true").
+Q_LOGGING_CATEGORY(MessagesLog, "kivora.messages", QtWarningMsg)
+
+void LogHandled(uint32_t message) { qCDebug(MessagesLog, "%u", unsigned(message)); }
+
 // What the engine's start has to tell the user (settings or keys moved from
 // an earlier build, a settings file left unused and why): on stderr, and in
 // a box once the window shows.
@@ -291,7 +297,7 @@ void TMainForm::Dispatch(uint32_t message, uint32_t wParam, uint32_t lParam) {
       // shown secret is closed.
       if (message == wm::kNewInCarrier && !receiver_.WorkingFiles().empty() &&
           !CarrierTypeAccepted(this, texts_, receiver_.WorkingFiles().front())) {
-        recorded_.push_back(message);
+        LogHandled(message);
         return;
       }
       // New safe closes the shown secret; open and new-in-carrier once
@@ -310,10 +316,10 @@ void TMainForm::Dispatch(uint32_t message, uint32_t wParam, uint32_t lParam) {
       // A new safe with the names the extension sent.
       if (message == wm::kNewSafe && driver_)
         NewSafeWithNames(*this, std::exchange(receiver_.WorkingFiles(), {}));
-      recorded_.push_back(message);
+      LogHandled(message);
       return;
     case wm::kMinimise:
-      recorded_.push_back(message);
+      LogHandled(message);
       showMinimized();
       return;
     case chain::kAfterShow:
@@ -329,13 +335,13 @@ void TMainForm::Dispatch(uint32_t message, uint32_t wParam, uint32_t lParam) {
       AddWorkingFiles(*this);
       return;
     case chain::kOpenArgument:
-      recorded_.push_back(message);
+      LogHandled(message);
       if (!arguments_.empty()) OpenSecretPath(*this, UnquotedArgument(arguments_[0]));
       return;
     default:
       if (RunSecretChainMessage(*this, message)) return;
       // A message no step takes.
-      recorded_.push_back(message);
+      LogHandled(message);
       return;
   }
 }
@@ -346,7 +352,8 @@ namespace kiv {
 
 namespace {
 
-// A command that no unit took (debug lines, off unless switched on).
+// A command that no unit took (debug lines, off unless switched on:
+// QT_LOGGING_RULES="kivora.commands.debug=true").
 Q_LOGGING_CATEGORY(CommandsLog, "kivora.commands", QtWarningMsg)
 
 // Standard icons stand in for the tool bars' pictures.

@@ -66,11 +66,6 @@ class TMainForm : public QMainWindow, public SafeWindowView, public OneFileView,
   void ListenForMessages(int listenFd);
 
   MessageReceiver& Receiver() { return receiver_; }
-  // The commands of the message interface, the minimise and the start's
-  // open-argument message handled so far, and any message no step takes,
-  // in handling order (what the message interface's tests observe, the
-  // extension's end-to-end test among them).
-  const std::vector<uint32_t>& RecordedMessages() const { return recorded_; }
   bool HiddenToTray() const { return hiddenToTray_; }
   bool ShutDown() const { return shutDown_; }
   // Log-out or SIGTERM: the window closes (settings saved) and is never
@@ -210,7 +205,6 @@ class TMainForm : public QMainWindow, public SafeWindowView, public OneFileView,
 
   std::vector<std::string> arguments_;
   MessageReceiver receiver_;
-  std::vector<uint32_t> recorded_;
   TReloadFileMenu recent_;
   kvTSysTray* tray_ = nullptr;
   std::unique_ptr<TrayBackend> trayBackend_;

@@ -3,10 +3,12 @@
 #include <QElapsedTimer>
 #include <QLoggingCategory>
 #include <QThread>
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <mutex>
 
 // Under the leak checker: the system's font library, which Qt loads, keeps
 // memory it never frees; not ours.
@@ -66,28 +68,63 @@ std::map<int32_t, std::string> LanguageFile(const std::string& path) {
 }
 
 namespace {
-UntakenCommands* g_untaken = nullptr;
+
+std::recursive_mutex g_watchLock;
+std::vector<CategoryLines*> g_watching;
+QtMessageHandler g_previous = nullptr;
+
+// One rule per watched category; called with the lock held.
+void SetRules() {
+  QString rules;
+  for (const CategoryLines* w : g_watching) rules += QString("%1.debug=true\n").arg(w->Category());
+  QLoggingCategory::setFilterRules(rules);
+}
+
 }  // namespace
 
-UntakenCommands::UntakenCommands() {
-  g_untaken = this;
-  previous_ = qInstallMessageHandler(&UntakenCommands::Handler);
-  QLoggingCategory::setFilterRules("kivora.commands.debug=true");
+CategoryLines::CategoryLines(const char* category) : category_(category) {
+  std::lock_guard<std::recursive_mutex> hold(g_watchLock);
+  if (g_watching.empty()) g_previous = qInstallMessageHandler(&CategoryLines::Handler);
+  g_watching.push_back(this);
+  SetRules();
 }
 
-UntakenCommands::~UntakenCommands() {
-  QLoggingCategory::setFilterRules(QString());
-  qInstallMessageHandler(previous_);
-  g_untaken = nullptr;
+CategoryLines::~CategoryLines() {
+  std::lock_guard<std::recursive_mutex> hold(g_watchLock);
+  g_watching.erase(std::find(g_watching.begin(), g_watching.end(), this));
+  SetRules();
+  if (g_watching.empty()) qInstallMessageHandler(g_previous);
 }
 
-void UntakenCommands::Handler(QtMsgType type, const QMessageLogContext& context,
-                              const QString& text) {
-  if (g_untaken && context.category && std::strcmp(context.category, "kivora.commands") == 0) {
-    g_untaken->names_.push_back(text);
-    return;
+std::vector<QString> CategoryLines::Lines() const {
+  std::lock_guard<std::recursive_mutex> hold(g_watchLock);
+  return lines_;
+}
+
+void CategoryLines::Handler(QtMsgType type, const QMessageLogContext& context,
+                            const QString& text) {
+  QtMessageHandler previous;
+  {
+    std::lock_guard<std::recursive_mutex> hold(g_watchLock);
+    if (context.category) {
+      bool taken = false;
+      for (CategoryLines* w : g_watching) {
+        if (std::strcmp(context.category, w->Category()) == 0) {
+          w->lines_.push_back(text);
+          taken = true;
+        }
+      }
+      if (taken) return;
+    }
+    previous = g_previous;
   }
-  if (g_untaken && g_untaken->previous_) g_untaken->previous_(type, context, text);
+  if (previous) previous(type, context, text);
+}
+
+std::vector<uint32_t> HandledMessages::Numbers() const {
+  std::vector<uint32_t> numbers;
+  for (const QString& line : lines_.Lines()) numbers.push_back(line.toUInt());
+  return numbers;
 }
 
 }  // namespace desktoptest

@@ -26,20 +26,41 @@ void Drain();
 // the shipped language.
 std::map<int32_t, std::string> LanguageFile(const std::string& path);
 
-// The content commands no unit of the main window took while it lives
-// (the window's "kivora.commands" debug lines, switched on meanwhile).
-class UntakenCommands {
+// The debug lines of one of the program's logging categories while it
+// lives (the category switched on meanwhile). Several may watch at once.
+class CategoryLines {
  public:
-  UntakenCommands();
-  ~UntakenCommands();
-  UntakenCommands(const UntakenCommands&) = delete;
-  UntakenCommands& operator=(const UntakenCommands&) = delete;
-  const std::vector<QString>& Names() const { return names_; }
+  explicit CategoryLines(const char* category);
+  ~CategoryLines();
+  CategoryLines(const CategoryLines&) = delete;
+  CategoryLines& operator=(const CategoryLines&) = delete;
+  std::vector<QString> Lines() const;
+  const char* Category() const { return category_; }
 
  private:
   static void Handler(QtMsgType type, const QMessageLogContext& context, const QString& text);
-  std::vector<QString> names_;
-  QtMessageHandler previous_ = nullptr;
+  const char* category_;
+  std::vector<QString> lines_;
+};
+
+// The content commands no unit of the main window took ("kivora.commands").
+class UntakenCommands {
+ public:
+  std::vector<QString> Names() const { return lines_.Lines(); }
+
+ private:
+  CategoryLines lines_{"kivora.commands"};
+};
+
+// The messages the main window handled, in handling order: the message
+// interface's commands, the minimise, the start's open-argument message and
+// any message no step takes ("kivora.messages").
+class HandledMessages {
+ public:
+  std::vector<uint32_t> Numbers() const;
+
+ private:
+  CategoryLines lines_{"kivora.messages"};
 };
 
 }  // namespace desktoptest

@@ -46,6 +46,7 @@ struct MainForm : ::testing::Test {
     desktoptest::Drain();
   }
 
+  desktoptest::HandledMessages handled;
   desktoptest::FakeDriver* driver;
   std::unique_ptr<kiv::TMainForm> form;
 };
@@ -103,7 +104,7 @@ TEST_F(MainForm, CommandsTakeThePendingNames) {
   // Names without a command stay pending.
   Post({"later"}, 0);
   EXPECT_EQ(form->Receiver().PendingFiles(), (Names{"later"}));
-  EXPECT_EQ(form->RecordedMessages(), (std::vector<uint32_t>{1046, 1045, 1046, 1048, 1047, 0}));
+  EXPECT_EQ(handled.Numbers(), (std::vector<uint32_t>{1046, 1045, 1046, 1048, 1047, 0}));
 }
 
 TEST_F(MainForm, CarrierCommandTestsTheExtensionFirst) {
@@ -132,13 +133,13 @@ TEST_F(MainForm, CarrierCommandTestsTheExtensionFirst) {
   EXPECT_EQ(pages, std::vector<std::string>{"FormSecretType"});
   for (size_t i = seen; i < prompter.Calls().size(); ++i)
     EXPECT_NE(prompter.Calls()[i].text, kiv::GetResText(driver->texts, kiv::txt::kNotACarrier));
-  EXPECT_EQ(form->RecordedMessages(), (std::vector<uint32_t>{1047, 1047, 1047}));
+  EXPECT_EQ(handled.Numbers(), (std::vector<uint32_t>{1047, 1047, 1047}));
 }
 
 TEST_F(MainForm, MinimiseMessage) {
   form->show();
   Post({}, kiv::wm::kMinimise);
-  EXPECT_EQ(form->RecordedMessages(), (std::vector<uint32_t>{1049}));
+  EXPECT_EQ(handled.Numbers(), (std::vector<uint32_t>{1049}));
   EXPECT_TRUE(form->windowState() & Qt::WindowMinimized);
 }
 
@@ -212,11 +213,11 @@ TEST_F(Runtime, ClaimThenHandOverOverTheSocket) {
   ASSERT_GE(b, 0);
   ASSERT_TRUE(kiv::wm::WriteRecords(b, kiv::wm::CommandRecords({"b.kvs"}, kiv::wm::kOpen)));
   close(b);
-  ASSERT_TRUE(desktoptest::SpinUntil([&] { return form->RecordedMessages().size() == 1; }));
+  ASSERT_TRUE(desktoptest::SpinUntil([&] { return handled.Numbers().size() == 1; }));
   EXPECT_EQ(form->Receiver().WorkingFiles(), (Names{"b.kvs"}));
   ASSERT_TRUE(kiv::wm::WriteRecords(second.fd, aTail));
   close(second.fd);
-  ASSERT_TRUE(desktoptest::SpinUntil([&] { return form->RecordedMessages().size() == 2; }));
+  ASSERT_TRUE(desktoptest::SpinUntil([&] { return handled.Numbers().size() == 2; }));
   EXPECT_EQ(form->Receiver().WorkingFiles(), (Names{"a-first-name", "a2"}));
 
   // Only the interface's own messages get through: a chain step sent from
@@ -225,8 +226,8 @@ TEST_F(Runtime, ClaimThenHandOverOverTheSocket) {
   ASSERT_GE(c, 0);
   ASSERT_TRUE(kiv::wm::WriteRecords(c, {{kiv::chain::kCreate, 0, 0}, {kiv::wm::kMinimise, 0, 0}}));
   close(c);
-  ASSERT_TRUE(desktoptest::SpinUntil([&] { return form->RecordedMessages().size() == 3; }));
-  EXPECT_EQ(form->RecordedMessages().back(), 1049u);
+  ASSERT_TRUE(desktoptest::SpinUntil([&] { return handled.Numbers().size() == 3; }));
+  EXPECT_EQ(handled.Numbers().back(), 1049u);
 
   kiv::ReleaseInstance(folder, first);
   struct stat st;

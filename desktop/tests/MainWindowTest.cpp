@@ -326,6 +326,7 @@ struct Window : ::testing::Test {
   T* Child(const char* name) const { return form->findChild<T*>(name); }
 
   desktoptest::FakeDriver* driver;
+  desktoptest::HandledMessages handled;
   std::unique_ptr<kiv::TMainForm> form;
   FakeTray* tray = nullptr;
   desktoptest::FakeMessage* message = nullptr;
@@ -584,7 +585,7 @@ TEST_F(Window, ACommandFromOutsideStopsWhenTheCloseIsRefused) {
   prompter.AnswerBox(BoxAnswer::kCancel);
   kiv::PostKivMessage(form.get(), kiv::wm::kNewSafe);
   desktoptest::Drain();
-  EXPECT_TRUE(form->RecordedMessages().empty());
+  EXPECT_TRUE(handled.Numbers().empty());
   EXPECT_EQ(form->Model().Kind(), 1);
   prompter.AnswerBox(BoxAnswer::kNo);
   // Once closed, the new safe's first page comes up: cancelled here.
@@ -592,7 +593,7 @@ TEST_F(Window, ACommandFromOutsideStopsWhenTheCloseIsRefused) {
   kiv::PostKivMessage(form.get(), kiv::wm::kNewSafe);
   desktoptest::Drain();
   kiv::SetModalDriver({});
-  EXPECT_EQ(form->RecordedMessages(), (std::vector<uint32_t>{kiv::wm::kNewSafe}));
+  EXPECT_EQ(handled.Numbers(), (std::vector<uint32_t>{kiv::wm::kNewSafe}));
   EXPECT_EQ(form->Model().Kind(), 0);
   s->Release();
 }

@@ -148,6 +148,7 @@ TEST(ProgressObject, WaitWindowShowsDuringTheCallOnly) {
 TEST(EngineCall, MessagesPostedDuringACallRunAfterIt) {
   desktoptest::App();
   kiv::SetSilent(false);
+  desktoptest::HandledMessages handled;
   kiv::TMainForm form({});
   std::atomic<size_t> handledDuringCall{99};
   StatusCode r = kiv::WaitRun("c", "t", [&] {
@@ -156,13 +157,13 @@ TEST(EngineCall, MessagesPostedDuringACallRunAfterIt) {
     for (const auto& rec : kiv::wm::CommandRecords({"/tmp/x.kvs"}, kiv::wm::kOpen))
       kiv::PostKivMessage(&form, rec.message, rec.wParam, rec.lParam);
     // Delivered after them: by the time it runs, they have reached the window.
-    kiv::RunOnGuiThread([&] { handledDuringCall = form.RecordedMessages().size(); });
+    kiv::RunOnGuiThread([&] { handledDuringCall = handled.Numbers().size(); });
     return 0;
   });
   EXPECT_EQ(r, 0);
   EXPECT_EQ(handledDuringCall, 0u);
   desktoptest::Drain();
-  EXPECT_EQ(form.RecordedMessages(), (std::vector<uint32_t>{1037, 1046}));
+  EXPECT_EQ(handled.Numbers(), (std::vector<uint32_t>{1037, 1046}));
   EXPECT_EQ(form.Receiver().WorkingFiles(), (std::vector<std::string>{"/tmp/x.kvs"}));
 }
 

@@ -36,11 +36,12 @@ TEST(EndToEndTest, HelperWipesTwoFilesThroughTheProgram) {
   ASSERT_EQ(claim.kind, kiv::InstanceClaim::kFirst);
   ASSERT_GE(claim.fd, 0);  // else the helper would start a program of its own
   {
+    desktoptest::HandledMessages handledMessages;
     kiv::TMainForm form({});
     form.ListenForMessages(claim.fd);
     ASSERT_EQ(zktest::RunProgram("kiv_shell_cmd", {"wipe", one, two}), 0);
     auto handled = [&] {
-      const auto& r = form.RecordedMessages();
+      const std::vector<uint32_t> r = handledMessages.Numbers();
       return std::find(r.begin(), r.end(), 1048u) != r.end();
     };
     desktoptest::SpinUntil(handled);
