@@ -121,12 +121,6 @@ class TMainForm : public QMainWindow, public SafeWindowView, public OneFileView,
   int32_t ParamInt(const char* name, int32_t def) const;
   QString ParamString(const char* name, const QString& def) const;
 
-  // The widgets the units' faces hand out (named as their object names);
-  // the window's tests read them directly. Every other widget is private
-  // and found by its object name.
-  QTreeWidget *TreeViewSafe, *ListViewOneFile, *ListViewSafe;
-  QPlainTextEdit* MemoMessage;
-  QLabel *ImageFileExtIcon, *PanelSafeBottom;
   // Every menu item and tool button by object name.
   QAction* Action(const QString& name) const;
 
@@ -138,7 +132,9 @@ class TMainForm : public QMainWindow, public SafeWindowView, public OneFileView,
   OpenSecret& Model() override { return model_; }
   const OpenSecret& Model() const { return model_; }
 
-  // The faces the units see (MainViews.h).
+  // The faces the units see (MainViews.h); the window's tests reach the
+  // six widgets they hand out through them and every other widget by its
+  // object name.
   QWidget* Owner() override { return this; }
   QTreeWidget& SafeFolders() override { return *TreeViewSafe; }
   QTreeWidget& SafeList() override { return *ListViewSafe; }
@@ -197,6 +193,10 @@ class TMainForm : public QMainWindow, public SafeWindowView, public OneFileView,
       *TabSheetSafe, *PanelIconLeft;
   QSplitter* MainSplitter;
   QStackedWidget* PageControlView;
+  // Handed out by the faces above.
+  QTreeWidget *TreeViewSafe, *ListViewOneFile, *ListViewSafe;
+  QPlainTextEdit* MemoMessage;
+  QLabel *ImageFileExtIcon, *PanelSafeBottom;
   QLabel *StatusPanel0, *StatusPanel1;
   QTimer* TimerMonitor;
   QMenu* PopupMenuSystray;

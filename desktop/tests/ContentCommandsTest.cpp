@@ -105,15 +105,15 @@ struct Content : ::testing::Test {
     return file;
   }
   void Select(int from, int to) {
-    QTextCursor c = form->MemoMessage->textCursor();
+    QTextCursor c = form->Memo().textCursor();
     c.setPosition(from);
     c.setPosition(to, QTextCursor::KeepAnchor);
-    form->MemoMessage->setTextCursor(c);
+    form->Memo().setTextCursor(c);
   }
-  QString Selected() const { return form->MemoMessage->textCursor().selectedText(); }
-  QString Text() const { return form->MemoMessage->toPlainText(); }
+  QString Selected() const { return form->Memo().textCursor().selectedText(); }
+  QString Text() const { return form->Memo().toPlainText(); }
   void Run(const char* item) { form->Action(item)->trigger(); }
-  QString Cell(int row) const { return form->ListViewOneFile->topLevelItem(row)->text(1); }
+  QString Cell(int row) const { return form->FileRows().topLevelItem(row)->text(1); }
   std::vector<QString> Boxes() const {
     std::vector<QString> texts;
     for (const auto& c : prompter.Calls())
@@ -191,17 +191,17 @@ TEST_F(Content, FindGoesDownwardFromTheSelectionWithTheCaseRule) {
   EXPECT_EQ(d->objectName(), "FindTextDialog");
   EXPECT_TRUE(d->isVisible());
   EXPECT_EQ(d->windowTitle(), "T2111");
-  EXPECT_FALSE(form->MemoMessage->textCursor().hasSelection()) << "showing clears the selection";
-  EXPECT_EQ(form->MemoMessage->textCursor().position(), 0);
+  EXPECT_FALSE(form->Memo().textCursor().hasSelection()) << "showing clears the selection";
+  EXPECT_EQ(form->Memo().textCursor().position(), 0);
 
   d->EditFindText->setText("two");
   d->BitBtnFindNext->click();
-  EXPECT_EQ(form->MemoMessage->textCursor().selectionStart(), 4) << "case ignored: \"Two\"";
+  EXPECT_EQ(form->Memo().textCursor().selectionStart(), 4) << "case ignored: \"Two\"";
   d->CheckBoxMatchCase->setChecked(true);
   d->BitBtnFindNext->click();
-  EXPECT_EQ(form->MemoMessage->textCursor().selectionStart(), 8);
+  EXPECT_EQ(form->Memo().textCursor().selectionStart(), 8);
   d->BitBtnFindNext->click();
-  EXPECT_EQ(form->MemoMessage->textCursor().selectionStart(), 18) << "on the next line";
+  EXPECT_EQ(form->Memo().textCursor().selectionStart(), 18) << "on the next line";
   EXPECT_TRUE(d->isVisible());
   // No further hit downward: the dialog closes, the selection stays.
   d->BitBtnFindNext->click();
@@ -401,7 +401,7 @@ TEST_F(Content, OneFileViewRows) {
     const std::string name = c.name;
     const int image = c.image >= 0 ? c.image : icons.LargeIconIndex(name.substr(name.rfind('.')));
     EXPECT_GE(image, 0);
-    EXPECT_EQ(form->ImageFileExtIcon->pixmap().toImage(),
+    EXPECT_EQ(form->FileIcon().pixmap().toImage(),
               icons.LargeIcon(image).pixmap(32, 32).toImage());
   }
   // No file in the secret yet: every value cell and the icon are empty.
@@ -409,7 +409,7 @@ TEST_F(Content, OneFileViewRows) {
   secret->Release();
   ShowFile();
   for (int row = 0; row < 6; ++row) EXPECT_EQ(Cell(row), "") << row;
-  EXPECT_TRUE(form->ImageFileExtIcon->pixmap().isNull());
+  EXPECT_TRUE(form->FileIcon().pixmap().isNull());
 }
 
 // ---------------------------------------------------------------------------

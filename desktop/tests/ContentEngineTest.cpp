@@ -67,8 +67,8 @@ TEST(ContentEndToEnd, OneFileSecretAddSaveReopenGet) {
   run();
   ASSERT_EQ(form->Model().Kind(), 2);
   EXPECT_EQ(form->Model().Path(), kvs);
-  EXPECT_EQ(form->ListViewOneFile->topLevelItem(1)->text(1), "ledger.bin");
-  EXPECT_EQ(form->ListViewOneFile->topLevelItem(2)->text(1), "200 000");
+  EXPECT_EQ(form->FileRows().topLevelItem(1)->text(1), "ledger.bin");
+  EXPECT_EQ(form->FileRows().topLevelItem(2)->text(1), "200 000");
   EXPECT_TRUE(form->Model().Saved());
   form->mnSecretSaveClick();
   ASSERT_TRUE(form->mnSecretCloseClick());
@@ -81,8 +81,8 @@ TEST(ContentEndToEnd, OneFileSecretAddSaveReopenGet) {
   form->mnSecretOpenClick();
   run();
   ASSERT_EQ(form->Model().Kind(), 2);
-  EXPECT_EQ(form->ListViewOneFile->topLevelItem(1)->text(1), "ledger.bin");
-  EXPECT_EQ(form->ListViewOneFile->topLevelItem(3)->text(1), kiv::GetResText(form->Texts(), kiv::txt::kNotCompressed));
+  EXPECT_EQ(form->FileRows().topLevelItem(1)->text(1), "ledger.bin");
+  EXPECT_EQ(form->FileRows().topLevelItem(3)->text(1), kiv::GetResText(form->Texts(), kiv::txt::kNotCompressed));
   EXPECT_FALSE(kiv::GetResText(form->Texts(), kiv::txt::kNotCompressed).isEmpty());
   prompter.Clear();
   const std::string out = dir.File("back.bin");

@@ -255,9 +255,9 @@ TEST(MainWindowDrop, DroppedFilesBecomeTheWorkingListAndAreAdded) {
   form.show();
   kiv::kvTDropTarget* t = kiv::MainDropTarget(form);
   ASSERT_NE(t, nullptr);
-  EXPECT_EQ(t->TargetWindow(), form.ListViewSafe);
+  EXPECT_EQ(t->TargetWindow(), &form.SafeList());
   EXPECT_TRUE(t->Registered());
-  QWidget* viewport = form.ListViewSafe->viewport();
+  QWidget* viewport = form.SafeList().viewport();
   // Text alone is not taken.
   QMimeData text;
   text.setText("words");

@@ -100,15 +100,15 @@ struct FirstUse : ::testing::Test, desktoptest::MainWindowRig {
     // The wizard pages took the activation with them.
     form->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
-    QWidget* view = form->Model().Kind() == 1 ? static_cast<QWidget*>(form->MemoMessage)
-                                        : static_cast<QWidget*>(form->ListViewSafe);
+    QWidget* view = form->Model().Kind() == 1 ? static_cast<QWidget*>(&form->Memo())
+                                        : static_cast<QWidget*>(&form->SafeList());
     view->setFocus();
     QTest::keySequence(view, QKeySequence::Save);
   }
   void Type(const QString& text) {
-    form->MemoMessage->setFocus();
-    form->MemoMessage->moveCursor(QTextCursor::End);
-    QTest::keyClicks(form->MemoMessage, text);
+    form->Memo().setFocus();
+    form->Memo().moveCursor(QTextCursor::End);
+    QTest::keyClicks(&form->Memo(), text);
   }
   // Closes the shown secret and expects no question.
   void CloseAsksNothing() {
@@ -185,7 +185,7 @@ TEST_F(FirstUse, MessageTypedIsSavedByKeysToolBarAndMenu) {
   form->mnSecretOpenClick();
   RunPages();
   ASSERT_EQ(form->Model().Kind(), 1);
-  EXPECT_EQ(form->MemoMessage->toPlainText().toStdString(), all);
+  EXPECT_EQ(form->Memo().toPlainText().toStdString(), all);
   ExpectSaveEnabled(false);
   CloseAsksNothing();
 }
@@ -223,7 +223,7 @@ TEST_F(FirstUse, FileSecretInAPngAsksForTheFileOnlyAfterTheWarningClosed) {
   }
   ASSERT_GE(fileCall, 0);
   EXPECT_GE(size_t(fileCall), callsBeforeWarning);
-  EXPECT_EQ(form->ListViewOneFile->topLevelItem(1)->text(1), "plan.txt");
+  EXPECT_EQ(form->FileRows().topLevelItem(1)->text(1), "plan.txt");
   // The engine wrote the file with the add: nothing is left to save.
   ExpectSaveEnabled(false);
   EXPECT_NE(Slurp(png), carrierBefore);
@@ -291,7 +291,7 @@ TEST_F(FirstUse, SafeInABmpIsSavedByKeysAndMenu) {
 
   prompter.AnswerPath(QString::fromStdString(a));
   form->Action("mnFileAdd")->trigger();
-  ASSERT_EQ(form->ListViewSafe->topLevelItemCount(), 1);
+  ASSERT_EQ(form->SafeList().topLevelItemCount(), 1);
   ExpectSaveEnabled(true);
   SaveWithKeys();
   ExpectSaveEnabled(false);
@@ -299,7 +299,7 @@ TEST_F(FirstUse, SafeInABmpIsSavedByKeysAndMenu) {
 
   prompter.AnswerPath(QString::fromStdString(b));
   form->Action("tlbSafeAddFile")->trigger();
-  ASSERT_EQ(form->ListViewSafe->topLevelItemCount(), 2);
+  ASSERT_EQ(form->SafeList().topLevelItemCount(), 2);
   ExpectSaveEnabled(true);
   form->Action("mnSecretSave")->trigger();
   ExpectSaveEnabled(false);
@@ -336,7 +336,7 @@ TEST_F(FirstUse, WrongPasswordIsSaidAndAskedAgainWithTheFileKept) {
   EXPECT_TRUE(said);
   EXPECT_FALSE(Text(kiv::txt::kWrongPassword).isEmpty());
   ASSERT_EQ(form->Model().Kind(), 1);
-  EXPECT_EQ(form->MemoMessage->toPlainText(), "behind the door");
+  EXPECT_EQ(form->Memo().toPlainText(), "behind the door");
 }
 
 // Files with nothing hidden in them are said to hold no secret before any

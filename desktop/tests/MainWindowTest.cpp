@@ -344,10 +344,10 @@ TEST_F(Window, CaptionsAndHintsByIdAndTheFirstShow) {
   for (const auto& [name, text] : items) EXPECT_EQ(form->Action(name)->text(), text) << name;
   EXPECT_EQ(form->Action("tlbSafeFileView")->toolTip(), "T122");
   EXPECT_EQ(form->Action("tlbAddOneFile")->toolTip(), "T120");
-  EXPECT_EQ(form->ListViewOneFile->headerItem()->text(0), "T84");
-  EXPECT_EQ(form->ListViewOneFile->topLevelItem(5)->text(0), "T60");
-  EXPECT_EQ(form->ListViewSafe->headerItem()->text(2), "T63");
-  EXPECT_EQ(form->ListViewSafe->columnWidth(0), 230);
+  EXPECT_EQ(form->FileRows().headerItem()->text(0), "T84");
+  EXPECT_EQ(form->FileRows().topLevelItem(5)->text(0), "T60");
+  EXPECT_EQ(form->SafeList().headerItem()->text(2), "T63");
+  EXPECT_EQ(form->SafeList().columnWidth(0), 230);
   // Nothing shown: only New and Open of the secret bar.
   EXPECT_TRUE(Enabled("tlbNewSecret"));
   EXPECT_TRUE(Enabled("tlbOpenSecret"));
@@ -361,7 +361,7 @@ TEST_F(Window, CaptionsAndHintsByIdAndTheFirstShow) {
   EXPECT_EQ(form->geometry().topLeft(), QPoint(50, 50)) << "no stored top and left";
   EXPECT_EQ(form->Model().Choice().hashIndex, 3);
   EXPECT_EQ(form->Model().Choice().cipherIndex, 1);
-  EXPECT_EQ(form->MemoMessage->font().pointSize(), 8);
+  EXPECT_EQ(form->Memo().font().pointSize(), 8);
   EXPECT_FALSE(form->Tray()->IsShown());
 }
 
@@ -466,21 +466,21 @@ TEST_F(Window, FontSizeRaisedToFive) {
   driver->params->values["font_size"] = "3";
   driver->params->values["font_name"] = "Serif";
   Make();
-  EXPECT_EQ(form->MemoMessage->font().pointSize(), 5);
-  EXPECT_EQ(form->MemoMessage->font().family(), "Serif");
+  EXPECT_EQ(form->Memo().font().pointSize(), 5);
+  EXPECT_EQ(form->Memo().font().family(), "Serif");
 }
 
 TEST_F(Window, MessageViewSaveAndStates) {
   Make();
   desktoptest::FakeSecret* s = Show(1);
-  EXPECT_EQ(form->MemoMessage->toPlainText().toStdString(), message->text);
+  EXPECT_EQ(form->Memo().toPlainText().toStdString(), message->text);
   EXPECT_TRUE(form->Model().Saved());
   EXPECT_TRUE(Child<QToolBar>("ToolBarEdit")->isVisible());
   EXPECT_FALSE(Enabled("mnSecretSave"));
   EXPECT_FALSE(Enabled("mnEditCut")) << "nothing selected";
   EXPECT_EQ(Child<QLabel>("StatusPanel0")->text(), "/tmp/shown.kvs");
   EXPECT_EQ(form->RecentFiles().Entries()[0], "/tmp/shown.kvs");
-  form->MemoMessage->appendPlainText("changed");
+  form->Memo().appendPlainText("changed");
   EXPECT_FALSE(form->Model().Saved());
   EXPECT_TRUE(Enabled("mnSecretSave"));
   EXPECT_TRUE(Enabled("tlbSaveSecret"));
@@ -533,7 +533,7 @@ TEST_F(Window, DeleteAsksByMediumAndKeepsTheViewWhenItFails) {
     EXPECT_TRUE(prompter.Calls()[1].text.startsWith("T805")) << prompter.Calls()[1].text.toStdString();
     EXPECT_EQ(form->Model().Kind(), 1) << "a failed delete leaves the view";
     EXPECT_NE(form->Model().Content(), nullptr);
-    EXPECT_EQ(form->MemoMessage->toPlainText().toStdString(), message->text);
+    EXPECT_EQ(form->Memo().toPlainText().toStdString(), message->text);
     // No: nothing happens. Yes with success: closed.
     prompter.AnswerBox(BoxAnswer::kNo);
     form->mnSecretDeleteClick();
@@ -553,7 +553,7 @@ TEST_F(Window, CloseAsksAndAFailingSaveKeepsTheSecret) {
   Make();
   desktoptest::FakeSecret* s = Show(1);
   const int saves = driver->params->saves;
-  form->MemoMessage->appendPlainText("x");
+  form->Memo().appendPlainText("x");
   message->setResult = -105;
   prompter.AnswerBox(BoxAnswer::kYes);
   EXPECT_FALSE(form->mnSecretCloseClick());
@@ -574,14 +574,14 @@ TEST_F(Window, CloseAsksAndAFailingSaveKeepsTheSecret) {
   EXPECT_EQ(s->calls, (std::vector<std::string>{"Close"}));
   EXPECT_EQ(form->Model().Kind(), 0);
   EXPECT_FALSE(Child<QStackedWidget>("PageControlView")->isVisible());
-  EXPECT_TRUE(form->MemoMessage->toPlainText().isEmpty());
+  EXPECT_TRUE(form->Memo().toPlainText().isEmpty());
   s->Release();
 }
 
 TEST_F(Window, ACommandFromOutsideStopsWhenTheCloseIsRefused) {
   Make();
   desktoptest::FakeSecret* s = Show(1);
-  form->MemoMessage->appendPlainText("x");
+  form->Memo().appendPlainText("x");
   prompter.AnswerBox(BoxAnswer::kCancel);
   kiv::PostKivMessage(form.get(), kiv::wm::kNewSafe);
   desktoptest::Drain();
@@ -855,19 +855,19 @@ TEST_F(Window, PicturesOfTheFourStatesAndAbout) {
   form->mnSecretCloseClick();
   s->Release();
   s = Show(2, zk::kFormatPNG, "/tmp/holiday.png");
-  form->ListViewOneFile->topLevelItem(1)->setText(1, "report.pdf");  // name
-  form->ListViewOneFile->topLevelItem(2)->setText(1, "1 234 567");   // size
+  form->FileRows().topLevelItem(1)->setText(1, "report.pdf");  // name
+  form->FileRows().topLevelItem(2)->setText(1, "1 234 567");   // size
   take(form.get(), "main-file");
   form->mnSecretCloseClick();
   s->Release();
   s = Show(3, zk::kFormatSecretFile, "/tmp/archive.kvs");
-  auto* root = new QTreeWidgetItem(form->TreeViewSafe, {"\\"});
+  auto* root = new QTreeWidgetItem(&form->SafeFolders(), {"\\"});
   new QTreeWidgetItem(root, {"letters"});
   new QTreeWidgetItem(root, {"photos"});
-  form->TreeViewSafe->expandAll();
-  new QTreeWidgetItem(form->ListViewSafe, {"notes.txt", "12 288", "01 January 2026, 10:24:05"});
-  new QTreeWidgetItem(form->ListViewSafe, {"plan.odt", "40 960", "02 February 2026, 18:40:51"});
-  form->PanelSafeBottom->setText("\\letters");
+  form->SafeFolders().expandAll();
+  new QTreeWidgetItem(&form->SafeList(), {"notes.txt", "12 288", "01 January 2026, 10:24:05"});
+  new QTreeWidgetItem(&form->SafeList(), {"plan.odt", "40 960", "02 February 2026, 18:40:51"});
+  form->SafePathLine().setText("\\letters");
   take(form.get(), "main-safe");
   form->mnSecretCloseClick();
   s->Release();
@@ -896,8 +896,8 @@ TEST_F(Window, PictureOfTheSafeView) {
   auto* s = new desktoptest::FakeSecret();
   form->Model().Choice().carrierFormat = zk::kFormatSecretFile;
   form->ShowSecret(s, tree, 3, "/tmp/archive.kvs");
-  EXPECT_EQ(form->PanelSafeBottom->text(), "\\Letters\\2026");
-  EXPECT_EQ(form->ListViewSafe->topLevelItemCount(), 5);
+  EXPECT_EQ(form->SafePathLine().text(), "\\Letters\\2026");
+  EXPECT_EQ(form->SafeList().topLevelItemCount(), 5);
   desktoptest::Drain();
   QImage img = form->grab().toImage();
   EXPECT_FALSE(Blank(img));

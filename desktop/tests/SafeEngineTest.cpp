@@ -123,22 +123,22 @@ TEST_F(SafeEndToEnd, FolderTreeInAPngOutAgainByteForByte) {
   // Folder, Add: the whole tree.
   pages = {folder(in.string())};
   form->ContentCommand("mnFolderAdd");
-  ASSERT_EQ(form->ListViewSafe->topLevelItemCount(), 1);
-  EXPECT_EQ(form->ListViewSafe->topLevelItem(0)->text(0), "Papers");
+  ASSERT_EQ(form->SafeList().topLevelItemCount(), 1);
+  EXPECT_EQ(form->SafeList().topLevelItem(0)->text(0), "Papers");
   EXPECT_FALSE(form->Model().Saved());
   // Down to a folder of the tree: its ".txt" files are stored compressed.
   kiv::kvTSafeView& view = kiv::SafeView(*form);
   for (const char* name : {"Papers", "part0", "even"}) {
-    auto found = form->ListViewSafe->findItems(name, Qt::MatchExactly);
+    auto found = form->SafeList().findItems(name, Qt::MatchExactly);
     ASSERT_EQ(found.size(), 1) << name;
     view.ListViewSafeDblClick(found[0]);
   }
-  EXPECT_EQ(form->PanelSafeBottom->text(), "\\Papers\\part0\\even");
-  auto txt = form->ListViewSafe->findItems("file 6.txt", Qt::MatchExactly);
+  EXPECT_EQ(form->SafePathLine().text(), "\\Papers\\part0\\even");
+  auto txt = form->SafeList().findItems("file 6.txt", Qt::MatchExactly);
   ASSERT_EQ(txt.size(), 1);
   EXPECT_TRUE(txt[0]->text(1).endsWith("%)")) << txt[0]->text(1).toStdString();
-  for (int i = 0; i < 3; ++i) view.ListViewSafeDblClick(form->ListViewSafe->topLevelItem(0));
-  EXPECT_EQ(form->PanelSafeBottom->text(), "\\");
+  for (int i = 0; i < 3; ++i) view.ListViewSafeDblClick(form->SafeList().topLevelItem(0));
+  EXPECT_EQ(form->SafePathLine().text(), "\\");
   form->mnSecretSaveClick();
   ASSERT_TRUE(form->Model().Saved());
   ASSERT_TRUE(form->mnSecretCloseClick());
@@ -149,11 +149,11 @@ TEST_F(SafeEndToEnd, FolderTreeInAPngOutAgainByteForByte) {
   form->mnSecretOpenClick();
   RunPages();
   ASSERT_EQ(form->Model().Kind(), 3) << (prompter.Calls().empty() ? "" : prompter.Calls().back().text.toStdString());
-  EXPECT_EQ(form->TreeViewSafe->topLevelItem(0)->child(0)->text(0), "Papers");
+  EXPECT_EQ(form->SafeFolders().topLevelItem(0)->child(0)->text(0), "Papers");
   const fs::path out = fs::path(dir.path()) / "out";
   fs::create_directories(out);
   prompter.Clear();
-  form->ListViewSafe->clearSelection();
+  form->SafeList().clearSelection();
   pages = {folder(out.string())};
   form->ContentCommand("mnFolderGet");
   ASSERT_FALSE(prompter.Calls().empty());

@@ -139,8 +139,8 @@ struct SafeView : ::testing::Test {
   }
   Names ListNames() {
     Names n;
-    for (int i = 0; i < form->ListViewSafe->topLevelItemCount(); ++i)
-      n.push_back(form->ListViewSafe->topLevelItem(i)->text(0).toStdString());
+    for (int i = 0; i < form->SafeList().topLevelItemCount(); ++i)
+      n.push_back(form->SafeList().topLevelItem(i)->text(0).toStdString());
     return n;
   }
   // The tree's nodes as their folder paths, depth first.
@@ -150,18 +150,18 @@ struct SafeView : ::testing::Test {
       n.push_back(kiv::kvTSafeView::NodePath(i));
       for (int c = 0; c < i->childCount(); ++c) walk(i->child(c));
     };
-    if (form->TreeViewSafe->topLevelItemCount()) walk(form->TreeViewSafe->topLevelItem(0));
+    if (form->SafeFolders().topLevelItemCount()) walk(form->SafeFolders().topLevelItem(0));
     return n;
   }
   QTreeWidgetItem* Item(const char* name) {
-    auto found = form->ListViewSafe->findItems(name, Qt::MatchExactly);
+    auto found = form->SafeList().findItems(name, Qt::MatchExactly);
     EXPECT_EQ(found.size(), 1) << name;
     return found.empty() ? nullptr : found[0];
   }
   void Select(std::initializer_list<const char*> names) {
-    form->ListViewSafe->clearSelection();
+    form->SafeList().clearSelection();
     for (const char* n : names) Item(n)->setSelected(true);
-    form->ListViewSafe->setCurrentItem(Item(*names.begin()), 0, QItemSelectionModel::NoUpdate);
+    form->SafeList().setCurrentItem(Item(*names.begin()), 0, QItemSelectionModel::NoUpdate);
   }
   QTreeWidgetItem* Node(const std::string& path) {
     QTreeWidgetItem* found = nullptr;
@@ -169,7 +169,7 @@ struct SafeView : ::testing::Test {
       if (kiv::kvTSafeView::NodePath(i) == path) found = i;
       for (int c = 0; c < i->childCount(); ++c) walk(i->child(c));
     };
-    walk(form->TreeViewSafe->topLevelItem(0));
+    walk(form->SafeFolders().topLevelItem(0));
     EXPECT_NE(found, nullptr) << path;
     return found;
   }
@@ -200,16 +200,16 @@ TEST_F(SafeView, ListAndTreeFollowFoldersRenamesAndDeletions) {
   EXPECT_EQ(Item("b.bin")->text(1), "4");
   EXPECT_FALSE(Item("b.bin")->text(2).isEmpty());
   EXPECT_TRUE(Item("Docs")->text(1).isEmpty());
-  EXPECT_EQ(form->PanelSafeBottom->text(), "\\");
+  EXPECT_EQ(form->SafePathLine().text(), "\\");
   EXPECT_EQ(TreePaths(), (Names{"\\", "\\Docs\\", "\\Docs\\Old\\", "\\Music\\"}));
-  EXPECT_EQ(form->ListViewSafe->currentItem()->text(0), "Docs");
+  EXPECT_EQ(form->SafeList().currentItem()->text(0), "Docs");
 
   // Into a folder: ".." first; the tree follows the current folder.
   Select({"b.bin"});
   kiv::SafeView(*form).ListViewSafeDblClick(Item("Docs"));
   EXPECT_EQ(ListNames(), (Names{"..", "Old", "note.txt"}));
-  EXPECT_EQ(form->PanelSafeBottom->text(), "\\Docs");
-  EXPECT_EQ(kiv::kvTSafeView::NodePath(form->TreeViewSafe->currentItem()), "\\Docs\\");
+  EXPECT_EQ(form->SafePathLine().text(), "\\Docs");
+  EXPECT_EQ(kiv::kvTSafeView::NodePath(form->SafeFolders().currentItem()), "\\Docs\\");
 
   // Rename: the tree drops the old node and shows the new one; the list
   // keeps its selection by caption.
@@ -221,11 +221,11 @@ TEST_F(SafeView, ListAndTreeFollowFoldersRenamesAndDeletions) {
   EXPECT_FALSE(form->Model().Saved());
   Select({"note.txt"});
   kiv::SafeView(*form).RefreshList();
-  EXPECT_EQ(form->ListViewSafe->currentItem()->text(0), "note.txt");
+  EXPECT_EQ(form->SafeList().currentItem()->text(0), "note.txt");
 
   // Up again, then delete every selected item but "..".
   kiv::SafeView(*form).ListViewSafeDblClick(Item(".."));
-  EXPECT_EQ(form->PanelSafeBottom->text(), "\\");
+  EXPECT_EQ(form->SafePathLine().text(), "\\");
   Select({"Music", "b.bin"});
   prompter.AnswerBox(BoxAnswer::kYes);
   Command("mnFileDelete");
@@ -237,26 +237,26 @@ TEST_F(SafeView, ListAndTreeFollowFoldersRenamesAndDeletions) {
   // Enter opens the current item; the Delete key asks as Delete does.
   Select({"Docs"});
   QKeyEvent enter(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
-  QCoreApplication::sendEvent(form->ListViewSafe, &enter);
-  EXPECT_EQ(form->PanelSafeBottom->text(), "\\Docs");
+  QCoreApplication::sendEvent(&form->SafeList(), &enter);
+  EXPECT_EQ(form->SafePathLine().text(), "\\Docs");
   Select({"note.txt"});
   prompter.AnswerBox(BoxAnswer::kNo);
   QKeyEvent del(QEvent::KeyRelease, Qt::Key_Delete, Qt::NoModifier);
-  QCoreApplication::sendEvent(form->ListViewSafe, &del);
+  QCoreApplication::sendEvent(&form->SafeList(), &del);
   EXPECT_EQ(prompter.Calls().back().text, "T66");
   EXPECT_EQ(ListNames(), (Names{"..", "Newer", "note.txt"}));
   kiv::SafeView(*form).ListViewSafeDblClick(Item(".."));
 
   // A tree click changes the folder.
   kiv::SafeView(*form).TreeViewSafeClick(Node("\\Docs\\Newer\\"));
-  EXPECT_EQ(form->PanelSafeBottom->text(), "\\Docs\\Newer");
+  EXPECT_EQ(form->SafePathLine().text(), "\\Docs\\Newer");
   EXPECT_EQ(ListNames(), (Names{".."}));
 
   // Closing empties the view.
   kiv::OpenSecretProbe::SetSaved(form->Model(), true);
   ASSERT_TRUE(form->mnSecretCloseClick());
-  EXPECT_EQ(form->ListViewSafe->topLevelItemCount(), 0);
-  EXPECT_EQ(form->TreeViewSafe->topLevelItemCount(), 0);
+  EXPECT_EQ(form->SafeList().topLevelItemCount(), 0);
+  EXPECT_EQ(form->SafeFolders().topLevelItemCount(), 0);
 }
 
 TEST_F(SafeView, NameRulesAndTheSavedFlag) {
@@ -308,7 +308,7 @@ TEST_F(SafeView, NameRulesAndTheSavedFlag) {
   EXPECT_FALSE(form->Model().Saved());
   EXPECT_TRUE(form->Action("tlbSaveSecret")->isEnabled());
   // Nothing selected: Delete warns with 818.
-  form->ListViewSafe->clearSelection();
+  form->SafeList().clearSelection();
   prompter.Clear();
   Command("mnFolderDelete");
   ASSERT_EQ(prompter.Calls().size(), 1u);
@@ -429,7 +429,7 @@ TEST_F(SafeView, ExtractionRefusesUnsafeNamesAndAsksBeforeReplacing) {
   fs::create_directories(out);
   WriteAll(out / "b.bin", "kept");
   // Nothing selected: every item; "No" keeps the existing b.bin.
-  form->ListViewSafe->clearSelection();
+  form->SafeList().clearSelection();
   pages = {Folder(out.string()), Replace("BitBtnNo")};
   Command("mnFolderGet");
   EXPECT_EQ(ReadAll(out / "a.txt"), "alpha alpha");
@@ -493,7 +493,7 @@ TEST_F(SafeView, DraggingFromTheListMovesOntoATreeFolder) {
     started.push_back(data->formats());
     delete data;
   };
-  QWidget* vp = form->ListViewSafe->viewport();
+  QWidget* vp = form->SafeList().viewport();
   auto mouse = [&](QEvent::Type t, QPoint p, Qt::MouseButtons held) {
     QMouseEvent e(t, p, vp->mapToGlobal(p), Qt::LeftButton, held, Qt::NoModifier);
     QCoreApplication::sendEvent(vp, &e);
@@ -529,9 +529,9 @@ TEST_F(SafeView, DraggingFromTheListMovesOntoATreeFolder) {
   // The drop on the tree's viewport moves both.
   tree->calls.clear();
   kiv::OpenSecretProbe::SetSaved(form->Model(), true);
-  const QRect r = form->TreeViewSafe->visualItemRect(Node("\\Music\\"));
+  const QRect r = form->SafeFolders().visualItemRect(Node("\\Music\\"));
   ASSERT_TRUE(r.isValid());
-  QWidget* target = form->TreeViewSafe->viewport();
+  QWidget* target = form->SafeFolders().viewport();
   QDragEnterEvent enter(r.center(), Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
   QCoreApplication::sendEvent(target, &enter);
   EXPECT_TRUE(enter.isAccepted());
@@ -564,10 +564,10 @@ TEST_F(SafeView, PropertiesAndViewOfAFile) {
   // With the tree focused its selected node is the folder.
   form->activateWindow();
   QApplication::setActiveWindow(form.get());
-  form->TreeViewSafe->setFocus();
-  form->TreeViewSafe->setCurrentItem(Node("\\Docs\\Old\\"));
-  EXPECT_TRUE(form->TreeViewSafe->hasFocus());
-  if (form->TreeViewSafe->hasFocus()) {
+  form->SafeFolders().setFocus();
+  form->SafeFolders().setCurrentItem(Node("\\Docs\\Old\\"));
+  EXPECT_TRUE(form->SafeFolders().hasFocus());
+  if (form->SafeFolders().hasFocus()) {
     rows.clear();
     pages = {[&](QDialog* d) {
       auto* list = Find<QTreeWidget>(d, "ListViewProps");
@@ -578,7 +578,7 @@ TEST_F(SafeView, PropertiesAndViewOfAFile) {
     EXPECT_EQ(rows, (std::vector<QString>{"\\Docs\\Old\\"}));
     EXPECT_EQ(tree->calls.back(), "GetFolderStats(\\Docs\\Old\\)");
   }
-  form->ListViewSafe->setFocus();
+  form->SafeList().setFocus();
 
   // View: the bytes read whole, zero bytes and all.
   tree->PutFile("\\", "z.dat", std::string("a\0b", 3));

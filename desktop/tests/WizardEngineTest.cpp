@@ -51,7 +51,7 @@ TEST_F(EndToEnd, MessageInABmpUnderAPassword) {
   RunPages();
   ASSERT_EQ(form->Model().Kind(), 1) << (prompter.Calls().empty() ? "" : prompter.Calls().back().text.toStdString());
   const QString text = QString::fromUtf8("Hidden message, gr\xc3\xbc\xc3\x9f" "e");
-  form->MemoMessage->setPlainText(text);
+  form->Memo().setPlainText(text);
   form->mnSecretSaveClick();
   ASSERT_TRUE(form->Model().Saved());
   ASSERT_TRUE(form->mnSecretCloseClick());
@@ -63,7 +63,7 @@ TEST_F(EndToEnd, MessageInABmpUnderAPassword) {
   RunPages();
   EXPECT_EQ(seen.back(), "FormOpenWizard");
   ASSERT_EQ(form->Model().Kind(), 1) << (prompter.Calls().empty() ? "" : prompter.Calls().back().text.toStdString());
-  EXPECT_EQ(form->MemoMessage->toPlainText(), text);
+  EXPECT_EQ(form->Memo().toPlainText(), text);
   ASSERT_TRUE(form->mnSecretCloseClick());
 
   // A wrong password opens nothing.

@@ -207,7 +207,7 @@ TEST_F(Chains, TextWithoutASecretAsksThePasswordOfAMessage) {
   EXPECT_EQ(script.seen, std::vector<std::string>{"FormOpenWizard"});
   ASSERT_EQ(log.opened.size(), 1u);
   EXPECT_EQ(Bytes(log.opened[0]), Record(1, 0, 16, 0, 0, 0, "abc"));
-  EXPECT_EQ(form->MemoMessage->toPlainText(), "opened text");
+  EXPECT_EQ(form->Memo().toPlainText(), "opened text");
   EXPECT_EQ(form->Model().Kind(), 1);
   EXPECT_TRUE(form->Model().Choice().password.empty());
 }
