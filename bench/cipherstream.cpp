@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "BenchSupport.h"
+#include "ProgramFolder.h"
 #include "ZkTestSupport.h"
 #include "Aes.h"
 #include "ModesFaces.h"
@@ -107,10 +108,7 @@ void BM_RawEcb(benchmark::State& state) {
 
 IFileSystem* FileSystem() {
   static IFileSystem* fsys = [] {
-    char self[4096];
-    ssize_t len = readlink("/proc/self/exe", self, sizeof self - 1);
-    self[len > 0 ? len : 0] = 0;
-    std::string lib = std::filesystem::path(self).parent_path().string() + "/zk5storage.so";
+    std::string lib = zk::ProgramFolder() + "zk5storage.so";
     if (!dlopen(lib.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE)) return (IFileSystem*)nullptr;
     return zktest::Create<IFileSystem>(id::FosFileSys, id::StreamIFileSystem);
   }();

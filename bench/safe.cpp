@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "BenchSupport.h"
+#include "ProgramFolder.h"
 #include "EngineFactories.h"
 #include "kvSafeDriver.h"
 #include "zk5BlockCipher.h"
@@ -426,13 +427,9 @@ std::map<size_t, SafeFigures>& PerFile() {
 
 void Load() {
   static bool loaded = [] {
-    char path[4096];
-    ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-    path[n > 0 ? n : 0] = 0;
-    std::string dir(path);
-    dir.resize(dir.rfind('/'));
+    const std::string dir = zk::ProgramFolder();
     for (const char* lib : {"zk5storage.so", "zk5cipher.so", "zk5arc.so", "zk5steg.so"}) {
-      if (!dlopen((dir + "/" + lib).c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE)) {
+      if (!dlopen((dir + lib).c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE)) {
         std::fprintf(stderr, "cannot load %s\n", lib);
         std::exit(3);
       }

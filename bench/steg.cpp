@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "BenchSupport.h"
+#include "ProgramFolder.h"
 #include "ZkTestSupport.h"
 #include "zk5Clsid.h"
 #include "zk5Steg.h"
@@ -275,13 +276,9 @@ void PrintTable() {
 
 int main(int argc, char** argv) {
   // fos.FileSys comes from zk5storage.so beside the benchmark.
-  char path[4096];
-  ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-  if (n <= 0) return 1;
-  path[n] = 0;
-  std::string dir(path);
-  dir = dir.substr(0, dir.find_last_of('/'));
-  if (!dlopen((dir + "/zk5storage.so").c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE) || !Fs()) {
+  const std::string dir = zk::ProgramFolder();
+  if (dir.empty()) return 1;
+  if (!dlopen((dir + "zk5storage.so").c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE) || !Fs()) {
     std::fprintf(stderr, "cannot load zk5storage.so\n");
     return 1;
   }

@@ -43,7 +43,7 @@ endif()
 if(KIV_TESTS AND TARGET Kivora)
   add_executable(kiv_make_secret ${CMAKE_SOURCE_DIR}/install/tests/kiv_make_secret.cpp)
   target_include_directories(kiv_make_secret PRIVATE ${KIV_INCLUDE} ${CMAKE_SOURCE_DIR}/tests/support)
-  target_link_libraries(kiv_make_secret PRIVATE zk5main ${CMAKE_DL_LIBS})
+  target_link_libraries(kiv_make_secret PRIVATE zk5main kiv_base_system ${CMAKE_DL_LIBS})
   add_dependencies(kiv_make_secret kiv_safe zk5steg zk5arc zk5script)
   add_test(NAME install_readonly_prefix
            COMMAND bash ${CMAKE_SOURCE_DIR}/install/tests/install_test.sh ${CMAKE_BINARY_DIR})

@@ -77,7 +77,6 @@ class WriteBehind {
   uint64_t alignBase_ = 0;
   std::thread thread_;
   bool started_ = false;
-  bool finished_ = false;
   StatusCode status_ = kOk;
 };
 

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "FuzzSupport.h"
+#include "ProgramFolder.h"
 #include "Safe.h"
 #include "kvSafeDriver.h"
 
@@ -193,14 +194,10 @@ std::string PickName(Script& sc) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  char path[4096];
-  ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-  if (n <= 0) std::abort();
-  path[n] = 0;
-  std::string dir(path);
-  dir.resize(dir.rfind('/'));
+  const std::string dir = zk::ProgramFolder();
+  if (dir.empty()) std::abort();
   for (const char* lib : {"zk5storage.so", "zk5arc.so"}) {
-    if (!dlopen((dir + "/" + lib).c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE)) std::abort();
+    if (!dlopen((dir + lib).c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE)) std::abort();
   }
   g_fs = MemFs::Create();
   if (!g_fs) std::abort();

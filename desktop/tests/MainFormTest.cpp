@@ -237,29 +237,29 @@ TEST_F(Runtime, ClaimThenHandOverOverTheSocket) {
 // The private-folder rule: a folder opened to others is closed again and
 // used; a link, or a folder of another user, is not used.
 TEST_F(Runtime, FolderOpenedToOthersIsClosedALinkIsNotUsed) {
+  // The folder worked out with $XDG_RUNTIME_DIR set to value (null: unset).
+  auto folderWith = [](const char* value) {
+    zktest::ScopedEnv env("XDG_RUNTIME_DIR", value);
+    return kiv::wm::RuntimeFolder();
+  };
   std::string open = dir.File("open");
   mkdir(open.c_str(), 0755);
   chmod(open.c_str(), 0755);
-  setenv("XDG_RUNTIME_DIR", open.c_str(), 1);
-  EXPECT_EQ(kiv::wm::RuntimeFolder(), open);
+  EXPECT_EQ(folderWith(open.c_str()), open);
   struct stat st;
   ASSERT_EQ(lstat(open.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
   const std::string link = dir.File("link");
   ASSERT_EQ(symlink(folder.c_str(), link.c_str()), 0);
-  setenv("XDG_RUNTIME_DIR", link.c_str(), 1);
-  EXPECT_EQ(kiv::wm::RuntimeFolder(), "");
+  EXPECT_EQ(folderWith(link.c_str()), "");
   if (getuid() == 0) {
     const std::string theirs = dir.File("theirs");
     mkdir(theirs.c_str(), 0700);
     ASSERT_EQ(chown(theirs.c_str(), 4321, 4321), 0);
-    setenv("XDG_RUNTIME_DIR", theirs.c_str(), 1);
-    EXPECT_EQ(kiv::wm::RuntimeFolder(), "");
+    EXPECT_EQ(folderWith(theirs.c_str()), "");
   }
-  setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
-  EXPECT_EQ(kiv::wm::RuntimeFolder(), folder);
-  unsetenv("XDG_RUNTIME_DIR");
-  EXPECT_EQ(kiv::wm::RuntimeFolder(), "/tmp/kivora-" + std::to_string(getuid()));
+  EXPECT_EQ(folderWith(folder.c_str()), folder);
+  EXPECT_EQ(folderWith(nullptr), "/tmp/kivora-" + std::to_string(getuid()));
 }
 
 }  // namespace

@@ -9,17 +9,15 @@
 #include <string>
 
 #include "ZkTestSupport.h"
+#include "ProgramFolder.h"
 #include "kvSafeDriver.h"
 #include "zk5main.h"
 
 namespace {
 
 std::string OwnFolder() {
-  char buffer[4096];
-  ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-  if (n <= 0) return "./";
-  std::string path(buffer, size_t(n));
-  return path.substr(0, path.rfind('/') + 1);
+  std::string folder = zk::ProgramFolder();
+  return folder.empty() ? "./" : folder;
 }
 
 int Fail(const char* what, int32_t code) {

@@ -8,16 +8,12 @@
 #include <thread>
 
 #include "ZkTestSupport.h"
+#include "ProgramFolder.h"
 #include "zk5main.h"
 
 namespace {
 
-std::string LogPath() {
-  char path[4096];
-  ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-  path[n] = 0;
-  return std::string(path) + ".log";
-}
+std::string LogPath() { return zk::ProgramPath() + ".log"; }
 
 std::string LogBytes() {
   auto v = zktest::ReadFile(LogPath());

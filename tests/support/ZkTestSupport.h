@@ -10,20 +10,18 @@
 #include <system_error>
 #include <vector>
 
+#include "ProgramFolder.h"
 #include "zk5Base.h"
 
 namespace zktest {
 
-// The folder of the running test program (where every library is built);
-// "." when it cannot be found. Header-only, for fuzz targets and benchmarks
-// too.
+// The folder of the running test program (where every library is built),
+// without its trailing "/"; "." when it cannot be found.
 inline std::string ProgramDir() {
-  char path[4096];
-  ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-  if (n <= 0) return ".";
-  path[n] = 0;
-  std::string p = path;
-  return p.substr(0, p.find_last_of('/'));
+  std::string folder = zk::ProgramFolder();
+  if (folder.empty()) return ".";
+  if (folder.size() > 1) folder.pop_back();
+  return folder;
 }
 
 // Loads a toolkit library by name from the program's folder, as a client
