@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <utility>
 
 #include "ToolkitObject.h"
 #include "desktop/CommonUnit.h"
@@ -353,16 +354,19 @@ void kvTSafeView::TreeViewSafeDragDrop(const QTreeWidgetItem* node, const QMimeD
 
 bool kvTSafeView::eventFilter(QObject* watched, QEvent* e) {
   const QEvent::Type type = e->type();
-  if (watched == list_ && type == QEvent::KeyRelease) {
+  if (watched == list_ && (type == QEvent::KeyPress || type == QEvent::KeyRelease)) {
     auto* k = static_cast<QKeyEvent*>(e);
-    if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
-      ListViewSafeDblClick(view_.SafeList().currentItem());
-      return true;
+    const int key = k->key();
+    if (key != Qt::Key_Return && key != Qt::Key_Enter && key != Qt::Key_Delete) return false;
+    if (k->isAutoRepeat()) return type == QEvent::KeyRelease;
+    if (type == QEvent::KeyPress) {
+      pressedKey_ = key;
+      return false;
     }
-    if (k->key() == Qt::Key_Delete) {
-      SafeDelete(view_);
-      return true;
-    }
+    const bool own = std::exchange(pressedKey_, 0) == key;
+    if (own && key == Qt::Key_Delete) SafeDelete(view_);
+    else if (own) ListViewSafeDblClick(view_.SafeList().currentItem());
+    return true;
   } else if (watched == listViewport_ && type == QEvent::MouseButtonPress) {
     downPoint_ = static_cast<QMouseEvent*>(e)->position().toPoint();
     dragIndex_ = -1;

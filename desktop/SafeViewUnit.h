@@ -83,6 +83,10 @@ class kvTSafeView : public QObject {
   std::function<QIcon(const std::string&)> fileIcon_;
   QPoint downPoint_;
   int dragIndex_ = -1;
+  // The Return, Enter or Delete the list saw pressed (0: none): the list
+  // acts on the key's release, and only on the release of its own press,
+  // not on one whose press accepted a dialog (a password box) before.
+  int pressedKey_ = 0;
 };
 
 // The view of a main window, made on first use.

@@ -234,15 +234,26 @@ TEST_F(SafeView, ListAndTreeFollowFoldersRenamesAndDeletions) {
   EXPECT_EQ(prompter.Calls().back().text, "T66");
   EXPECT_EQ(prompter.Calls().back().caption, "T67");
 
-  // Enter opens the current item; the Delete key asks as Delete does.
+  // Enter opens the current item; the Delete key asks as Delete does. Each
+  // acts on the release of a press the list saw: the release of an Enter
+  // that accepted a dialog (its press went there) does nothing.
+  auto key = [&](QEvent::Type type, int code) {
+    QKeyEvent k(type, code, Qt::NoModifier);
+    QCoreApplication::sendEvent(&form->SafeList(), &k);
+  };
   Select({"Docs"});
-  QKeyEvent enter(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
-  QCoreApplication::sendEvent(&form->SafeList(), &enter);
+  key(QEvent::KeyRelease, Qt::Key_Return);
+  EXPECT_EQ(form->SafePathLine().text(), "\\");
+  key(QEvent::KeyPress, Qt::Key_Return);
+  key(QEvent::KeyRelease, Qt::Key_Return);
   EXPECT_EQ(form->SafePathLine().text(), "\\Docs");
   Select({"note.txt"});
+  const size_t asked = prompter.Calls().size();
+  key(QEvent::KeyRelease, Qt::Key_Delete);
+  EXPECT_EQ(prompter.Calls().size(), asked);
   prompter.AnswerBox(BoxAnswer::kNo);
-  QKeyEvent del(QEvent::KeyRelease, Qt::Key_Delete, Qt::NoModifier);
-  QCoreApplication::sendEvent(&form->SafeList(), &del);
+  key(QEvent::KeyPress, Qt::Key_Delete);
+  key(QEvent::KeyRelease, Qt::Key_Delete);
   EXPECT_EQ(prompter.Calls().back().text, "T66");
   EXPECT_EQ(ListNames(), (Names{"..", "Newer", "note.txt"}));
   kiv::SafeView(*form).ListViewSafeDblClick(Item(".."));
