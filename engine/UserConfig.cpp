@@ -29,7 +29,7 @@ class ConfigFileStream final : public ToolkitObject<ConfigFileStream, IFileStrem
  public:
   static constexpr const char* kClassId = "local.kiv.ConfigFileStream";
   static constexpr InterfaceSlot kInterfaces[] = {
-      {id::StreamIFileStrem, 0}, {id::StreamIStream, 0}, {id::StdIBase, 0}};
+      {id::StreamIFileStrem, 0}, {id::StreamIStream, 0}};
 
   ~ConfigFileStream() { ReleaseAndNull(fs_); }
 

@@ -8,6 +8,7 @@
 #include "Platform.h"
 #include "MemoryStreams.h"
 #include "SafeDriverApp.h"
+#include "UserConfig.h"
 #include "kvSafeDriver.h"
 #include "ZkTestSupport.h"
 #include "tests/EngineTestSupport.h"
@@ -222,14 +223,17 @@ TEST_F(SafeDriverAppTest, InterfaceTablesDoNotAnswerTheBaseId) {
   ASSERT_EQ(driver_->CreateTextEncoder(&encoder), kOk);
   engine::ByteSource* source = engine::ByteSource::Create();
   engine::ByteSink* sink = engine::ByteSink::Create();
-  ASSERT_TRUE(encoder && source && sink);
+  IFileStrem* config = nullptr;
+  ASSERT_EQ(engine::MakeConfigStream(nullptr, "", "", &config), kOk);
+  ASSERT_TRUE(encoder && source && sink && config);
   const struct {
     IBase* object;
     const char* own;
   } objects[] = {{driver_, id::KivISafeDriverApp},
                  {encoder, id::KivITextEncoder},
                  {source, id::StreamIStream},
-                 {sink, id::StreamIStream}};
+                 {sink, id::StreamIStream},
+                 {config, id::StreamIFileStrem}};
   for (const auto& o : objects) {
     SCOPED_TRACE(o.object->GetClassId());
     const int32_t count = o.object->GetRefCount();
@@ -246,6 +250,7 @@ TEST_F(SafeDriverAppTest, InterfaceTablesDoNotAnswerTheBaseId) {
   encoder->Release();
   source->Release();
   sink->Release();
+  config->Release();
 }
 
 }  // namespace
