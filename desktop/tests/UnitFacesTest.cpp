@@ -321,8 +321,10 @@ TEST(UnitFaces, SafeDeleteAsksFirstAndOnlyAWorkingDeleteMarksTheSafeUnsaved) {
 TEST(UnitFaces, AddingATakenNameAsksAndTheAnswerDecides) {
   desktoptest::App();
   zktest::TempDir dir;
-  for (const char* n : {"a.txt", "c.txt"}) std::ofstream(dir.File(n), std::ios::binary) << "new " << n;
-  const std::string a = dir.File("a.txt"), c = dir.File("c.txt");
+  for (const char* n : {"a.txt", "c.txt", "A.TXT"}) std::ofstream(dir.File(n), std::ios::binary) << "new " << n;
+  const std::string a = dir.File("a.txt"), c = dir.File("c.txt"), upper = dir.File("A.TXT");
+  // Where a replaced entry waits until its successor is in.
+  const std::string aside = "~kivora-replaced-0";
   struct Case {
     const char* name;
     Names files;
@@ -336,13 +338,20 @@ TEST(UnitFaces, AddingATakenNameAsksAndTheAnswerDecides) {
   };
   const Case cases[] = {
       {"no keeps the entry", {a}, {"BitBtnNo"}, nullptr, 0, {}, true, "alpha", false},
-      {"yes replaces it", {a}, {"BitBtnYes"}, nullptr, 0, {"DeleteFile(a.txt)", "AddFile(," + a + ")"},
-       false, "new a.txt", false},
+      {"yes replaces it", {a}, {"BitBtnYes"}, nullptr, 0,
+       {"RenameFile(a.txt," + aside + ")", "AddFile(," + a + ")", "DeleteFile(" + aside + ")"}, false,
+       "new a.txt", false},
       {"no goes on with the batch", {a, c}, {"BitBtnNo"}, nullptr, 0, {"AddFile(," + c + ")"}, false,
        "alpha", true},
       {"cancel ends the batch", {a, c}, {"BitBtnCancel"}, nullptr, 0, {}, true, "alpha", false},
       {"the engine's own -10", {c}, {}, "AddFile", zk::kAlreadyExists, {"AddFile(," + c + ")"}, true,
        "alpha", false},
+      {"a replace that fails keeps the entry", {a}, {"BitBtnYes"}, "AddFile", zk::kWriteError,
+       {"RenameFile(a.txt," + aside + ")", "AddFile(," + a + ")", "RenameFile(" + aside + ",a.txt)"}, true,
+       "alpha", false},
+      {"given back under its own spelling", {upper}, {"BitBtnYes"}, "AddFile", zk::kWriteError,
+       {"RenameFile(a.txt," + aside + ")", "AddFile(," + upper + ")", "RenameFile(" + aside + ",a.txt)"},
+       true, "alpha", false},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
