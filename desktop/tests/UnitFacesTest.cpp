@@ -389,4 +389,108 @@ TEST(UnitFaces, AddingATakenNameAsksAndTheAnswerDecides) {
   }
 }
 
+// The chains' face: the fake driver's texts, parameters and secrets, and an
+// owner that keeps the steps posted to it instead of running them.
+struct BareChain : kiv::SecretChainView {
+  struct PostBox : QWidget {
+    bool event(QEvent* e) override {
+      if (e->type() != kiv::KivEvent::EventType()) return QWidget::event(e);
+      posted.push_back(static_cast<kiv::KivEvent*>(e)->message);
+      return true;
+    }
+    std::vector<uint32_t> posted;
+  };
+  BareChain() {
+    kiv::SetSilent(true);
+    driver->Start();
+  }
+  ~BareChain() {
+    model.Release();
+    driver->Release();
+  }
+  QWidget* Owner() override { return &owner; }
+  zk::ITextRes* Texts() const override { return driver->texts; }
+  zk::IAppParam* Params() const override { return driver->params; }
+  kiv::OpenSecret& Model() override { return model; }
+  void ApplyStates() override {}
+  zk::ISafeDriverApp* Driver() const override { return driver; }
+  // Runs one step; the steps it posted.
+  std::vector<uint32_t> Step(uint32_t message) {
+    owner.posted.clear();
+    EXPECT_TRUE(kiv::RunSecretChainMessage(*this, message));
+    desktoptest::Drain();
+    return owner.posted;
+  }
+
+  PostBox owner;
+  desktoptest::FakeDriver* driver = new desktoptest::FakeDriver();
+  kiv::OpenSecret model;
+};
+
+std::string KeyOf(const zk::SecretParams& p) { return std::string(reinterpret_cast<const char*>(p.key), p.keyLength); }
+
+TEST(UnitFaces, OpenChainAsksAgainAfterAWrongPasswordAndLetsACancelledSecretGo) {
+  desktoptest::App();
+  using Steps = std::vector<uint32_t>;
+  BareChain face;
+  desktoptest::FakePrompter prompter;
+  desktoptest::PageScript script;
+  desktoptest::SecretLog log;
+  face.driver->secretFactory = [&] { return new desktoptest::ChainSecret(&log); };
+
+  // A file no container has: told so, nothing held or posted.
+  kiv::OpenSecretPath(face, "/tmp/letter.doc");
+  desktoptest::Drain();
+  ASSERT_EQ(prompter.Calls().size(), 1u);
+  EXPECT_EQ(prompter.Calls()[0].text, kiv::GetResText(face.driver->texts, kiv::txt::kCannotHoldSecret));
+  EXPECT_EQ(face.model.Secret(), nullptr);
+  EXPECT_TRUE(face.owner.posted.empty());
+  EXPECT_TRUE(log.calls.empty());
+
+  // Probed, then the password page.
+  kiv::OpenSecretPath(face, "/tmp/letter.kvs");
+  desktoptest::Drain();
+  EXPECT_EQ(log.calls, Names{"probe /tmp/letter.kvs 1"});
+  EXPECT_EQ(face.owner.posted, Steps{kiv::chain::kOpenWizard});
+  EXPECT_EQ(face.model.Path(), "/tmp/letter.kvs");
+  EXPECT_TRUE(face.model.Choice().passwordMode);
+
+  // A wrong password: said so, and the page again with the secret kept.
+  script.pages = {desktoptest::OpenWith("wrong")};
+  EXPECT_EQ(face.Step(kiv::chain::kOpenWizard), Steps{kiv::chain::kOpenSecret});
+  log.openResult = zk::kAccessDenied;
+  prompter.Clear();
+  EXPECT_EQ(face.Step(kiv::chain::kOpenSecret), Steps{kiv::chain::kOpenWizard});
+  ASSERT_EQ(prompter.Calls().size(), 1u);
+  EXPECT_EQ(prompter.Calls()[0].text, kiv::GetResText(face.driver->texts, kiv::txt::kWrongPassword));
+  ASSERT_EQ(log.opened.size(), 1u);
+  EXPECT_EQ(KeyOf(log.opened[0]), "wrong");
+  EXPECT_NE(face.model.Secret(), nullptr);
+  EXPECT_EQ(face.model.Kind(), 0);
+  EXPECT_TRUE(face.model.Choice().password.empty()) << "wiped once used";
+
+  // The right one shows the message.
+  log.openResult = zk::kOk;
+  script.pages = {desktoptest::OpenWith("right")};
+  EXPECT_EQ(face.Step(kiv::chain::kOpenWizard), Steps{kiv::chain::kOpenSecret});
+  EXPECT_EQ(face.Step(kiv::chain::kOpenSecret), Steps{kiv::chain::kAfterShow});
+  ASSERT_EQ(log.opened.size(), 2u);
+  EXPECT_EQ(KeyOf(log.opened[1]), "right");
+  EXPECT_EQ(face.model.Kind(), 1);
+  EXPECT_TRUE(face.model.Saved());
+  EXPECT_EQ(log.alive, 1);
+
+  // Open again, the page cancelled: the shown secret closed first, the new
+  // one let go, none left alive.
+  prompter.AnswerPath("/tmp/other.kvs");
+  face.owner.posted.clear();
+  kiv::SecretOpenCommand(face);
+  desktoptest::Drain();
+  EXPECT_EQ(face.owner.posted, Steps{kiv::chain::kOpenWizard});
+  EXPECT_EQ(face.model.Kind(), 0);
+  EXPECT_TRUE(face.Step(kiv::chain::kOpenWizard).empty());
+  EXPECT_EQ(face.model.Secret(), nullptr);
+  EXPECT_EQ(log.alive, 0);
+}
+
 }  // namespace
