@@ -145,23 +145,63 @@ struct AddBatch : Batch {
     const std::string name = path.filename().string();
     ProgressUpdate(title, QString::fromStdString(disk), 0);
     zk::SafeFileInfo existing{};
+    // The entry being replaced stands aside under a spare name until the
+    // new one is in: an add that fails or is cancelled gives it back.
+    std::string aside, stored;
     if (safe->GetFileInfo("", name.c_str(), &existing) == 0) {
       bool cancel = false;
       const bool replace = ConfirmReplaceIntoSafe(texts, disk, SafeJoin(CurrentOf(safe), name),
                                                   existing, cancel);
       if (cancel) stop = true;
       if (!replace) return;
-      StatusCode rc = safe->DeleteFile(name.c_str());
+      stored = StoredName(name);
+      aside = SpareName();
+      StatusCode rc = aside.empty() ? zk::kAlreadyExists : safe->RenameFile(stored.c_str(), aside.c_str());
       if (rc != 0) {
         Note(rc);
         return;
       }
-      result.changed = true;
     }
     const uint32_t flags = CompressedExtension(disk, compressed) ? 1u : 0u;
     StatusCode rc = safe->AddFile("", disk.c_str(), flags, progress);
-    if (rc != 0) Note(rc);
-    else result.changed = true;
+    if (rc == 0) {
+      result.changed = true;
+      if (!aside.empty() && (rc = safe->DeleteFile(aside.c_str())) != 0) Note(rc);
+      return;
+    }
+    Note(rc);
+    if (aside.empty()) return;
+    if ((rc = safe->RenameFile(aside.c_str(), stored.c_str())) != 0) {
+      // Kept under the spare name: the safe did change.
+      result.changed = true;
+      Note(rc);
+    }
+  }
+
+  // The current folder's own spelling of a file name (names match without
+  // regard to ASCII letter case).
+  std::string StoredName(const std::string& name) {
+    auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+    const uint32_t n = safe->GetFileCount("");
+    for (uint32_t i = 0; i < n; ++i) {
+      char* p = nullptr;
+      const bool ok = safe->GetFileAt("", i, &p, nullptr) == 0;
+      const std::string s = TakeToolkitString(p);
+      if (ok && s.size() == name.size() &&
+          std::equal(s.begin(), s.end(), name.begin(), [&](char x, char y) { return fold(x) == fold(y); }))
+        return s;
+    }
+    return name;
+  }
+
+  // A name the current folder has no file of.
+  std::string SpareName() {
+    for (int i = 0; i < 1000; ++i) {
+      std::string n = "~kivora-replaced-" + std::to_string(i);
+      zk::SafeFileInfo info{};
+      if (safe->GetFileInfo("", n.c_str(), &info) != 0) return n;
+    }
+    return {};
   }
 };
 
