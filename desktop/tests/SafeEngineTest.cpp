@@ -203,4 +203,91 @@ TEST_F(SafeEndToEnd, RefusedStagingFolderIsNamedWhenASafeOpens) {
   EXPECT_FALSE(text.contains("Access was denied")) << text.toStdString();
 }
 
+// Replacing a safe file with a disk file the safe refuses (2 GiB or more):
+// the refusal is shown and the old entry stays, bytes and all; a replace
+// that works leaves the new bytes and nothing of the old entry.
+TEST_F(SafeEndToEnd, AReplaceThatFailsKeepsTheOldFile) {
+  const std::string kvs = dir.File("box.kvs");
+  prompter.AnswerPath(QString::fromStdString(kvs));
+  pages = {[](QDialog* d) {
+             Find<QListWidget>(d, "ListViewTypes")->setCurrentRow(2);
+             Click(d, "BitBtnNext");
+           },
+           [](QDialog* d) {
+             Find<QListWidget>(d, "ListViewContTypes")->setCurrentRow(0);
+             Click(d, "BitBtnNext");
+           },
+           desktoptest::Password("safe pass")};
+  form->mnSecretNewClick();
+  RunPages();
+  ASSERT_EQ(form->Model().Kind(), 3) << (prompter.Calls().empty() ? "" : prompter.Calls().back().text.toStdString());
+
+  fs::create_directories(fs::path(dir.path()) / "old");
+  fs::create_directories(fs::path(dir.path()) / "huge");
+  fs::create_directories(fs::path(dir.path()) / "new");
+  const std::string old = dir.File("old/data.bin"), huge = dir.File("huge/data.bin"),
+                    fresh = dir.File("new/data.bin");
+  std::ofstream(old, std::ios::binary) << "old bytes";
+  std::ofstream(fresh, std::ios::binary) << "the new bytes";
+  std::ofstream(huge, std::ios::binary).close();
+  fs::resize_file(huge, 0x80000000ull);  // sparse: nothing is written
+  auto add = [&](const std::string& path, bool yes) {
+    prompter.AnswerPath(QString::fromStdString(path));
+    if (yes) pages = {[](QDialog* d) {
+        EXPECT_EQ(d->objectName(), "CopyFileForm");
+        Click(d, "BitBtnYes");
+      }};
+    form->ContentCommand("mnFileAdd");
+    EXPECT_TRUE(pages.empty());
+  };
+  auto names = [&] {
+    std::vector<std::string> out;
+    for (int i = 0; i < form->SafeList().topLevelItemCount(); ++i)
+      out.push_back(form->SafeList().topLevelItem(i)->text(0).toStdString());
+    return out;
+  };
+  add(old, false);
+  form->mnSecretSaveClick();
+  ASSERT_TRUE(form->Model().Saved());
+
+  prompter.Clear();
+  add(huge, true);
+  ASSERT_EQ(prompter.Calls().size(), 2u);  // the file dialog, then the refusal
+  EXPECT_EQ(prompter.Calls()[1].icon, kiv::BoxIcon::kError);
+  EXPECT_EQ(names(), std::vector<std::string>{"data.bin"});
+  EXPECT_EQ(form->SafeList().topLevelItem(0)->text(1).toStdString(), "9");
+  EXPECT_TRUE(form->Model().Saved()) << "nothing came of the replace";
+
+  prompter.Clear();
+  add(fresh, true);
+  EXPECT_EQ(prompter.Calls().size(), 1u) << prompter.Calls().back().text.toStdString();
+  EXPECT_EQ(names(), std::vector<std::string>{"data.bin"});
+  EXPECT_EQ(form->SafeList().topLevelItem(0)->text(1).toStdString(), "13");
+  form->mnSecretSaveClick();
+  ASSERT_TRUE(form->Model().Saved());
+  ASSERT_TRUE(form->mnSecretCloseClick());
+
+  // Opened again: the new bytes come out.
+  prompter.Clear();
+  prompter.AnswerPath(QString::fromStdString(kvs));
+  pages = {desktoptest::OpenWith("safe pass")};
+  form->mnSecretOpenClick();
+  RunPages();
+  ASSERT_EQ(form->Model().Kind(), 3);
+  EXPECT_EQ(names(), std::vector<std::string>{"data.bin"});
+  const fs::path out = fs::path(dir.path()) / "out";
+  fs::create_directories(out);
+  form->SafeList().setCurrentItem(form->SafeList().topLevelItem(0));
+  form->SafeList().topLevelItem(0)->setSelected(true);
+  prompter.AnswerPath(QString::fromStdString(out.string()));
+  pages = {[&out](QDialog* d) {
+    Find<QLineEdit>(d, "MainShellComboBox")->setText(QString::fromStdString(out.string()));
+    Click(d, "BitBtnApply");
+  }};
+  form->ContentCommand("mnFolderGet");
+  std::ifstream in(out / "data.bin", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "the new bytes");
+  ASSERT_TRUE(form->mnSecretCloseClick());
+}
+
 }  // namespace
