@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "zk5Base.h"
@@ -180,8 +181,9 @@ inline void ReleaseAndNull(T*& p) {
   }
 }
 
-// Owns one interface reference for the length of a call: released at scope
-// end unless taken. &held is where an out-parameter stores the reference.
+// Owns one interface reference: released at scope end (or by reset) unless
+// taken. &held is where an out-parameter stores the reference; it may be
+// moved, never copied.
 template <class T>
 struct Held {
   T* p = nullptr;
@@ -189,10 +191,21 @@ struct Held {
   explicit Held(T* q) : p(q) {}
   Held(const Held&) = delete;
   Held& operator=(const Held&) = delete;
+  Held(Held&& o) noexcept : p(o.Take()) {}
+  Held& operator=(Held&& o) noexcept {
+    if (this != std::addressof(o)) reset(o.Take());
+    return *this;
+  }
   ~Held() { ReleaseAndNull(p); }
   T* operator->() const { return p; }
   T** operator&() { return &p; }
   operator T*() const { return p; }
+  T* get() const { return p; }
+  // Releases what is held and holds q (one reference taken over).
+  void reset(T* q = nullptr) {
+    ReleaseAndNull(p);
+    p = q;
+  }
   T* Take() {
     T* t = p;
     p = nullptr;

@@ -59,6 +59,22 @@ std::map<std::string, std::string> Tree(const fs::path& root) {
 // The window of each safe test, made the same way.
 struct SafeEndToEnd : ::testing::Test, desktoptest::MainWindowRig {
   void SetUp() override { OpenWindow(); }
+  // Secret, New: a safe in a secret file of its own at kvs, under the
+  // password "safe pass".
+  void NewSafeInFile(const std::string& kvs) {
+    prompter.AnswerPath(QString::fromStdString(kvs));
+    pages = {[](QDialog* d) {
+               Find<QListWidget>(d, "ListViewTypes")->setCurrentRow(2);
+               Click(d, "BitBtnNext");
+             },
+             [](QDialog* d) {
+               Find<QListWidget>(d, "ListViewContTypes")->setCurrentRow(0);
+               Click(d, "BitBtnNext");
+             },
+             desktoptest::Password("safe pass")};
+    form->mnSecretNewClick();
+    RunPages();
+  }
 };
 
 TEST_F(SafeEndToEnd, FolderTreeInAPngOutAgainByteForByte) {
@@ -169,18 +185,7 @@ TEST_F(SafeEndToEnd, FolderTreeInAPngOutAgainByteForByte) {
 // and why, in place of the wrong-password text.
 TEST_F(SafeEndToEnd, RefusedStagingFolderIsNamedWhenASafeOpens) {
   const std::string kvs = dir.File("box.kvs");
-  prompter.AnswerPath(QString::fromStdString(kvs));
-  pages = {[](QDialog* d) {
-             Find<QListWidget>(d, "ListViewTypes")->setCurrentRow(2);
-             Click(d, "BitBtnNext");
-           },
-           [](QDialog* d) {
-             Find<QListWidget>(d, "ListViewContTypes")->setCurrentRow(0);
-             Click(d, "BitBtnNext");
-           },
-           desktoptest::Password("safe pass")};
-  form->mnSecretNewClick();
-  RunPages();
+  NewSafeInFile(kvs);
   ASSERT_EQ(form->Model().Kind(), 3) << (prompter.Calls().empty() ? "" : prompter.Calls().back().text.toStdString());
   form->mnSecretSaveClick();
   ASSERT_TRUE(form->Model().Saved());
@@ -208,18 +213,7 @@ TEST_F(SafeEndToEnd, RefusedStagingFolderIsNamedWhenASafeOpens) {
 // that works leaves the new bytes and nothing of the old entry.
 TEST_F(SafeEndToEnd, AReplaceThatFailsKeepsTheOldFile) {
   const std::string kvs = dir.File("box.kvs");
-  prompter.AnswerPath(QString::fromStdString(kvs));
-  pages = {[](QDialog* d) {
-             Find<QListWidget>(d, "ListViewTypes")->setCurrentRow(2);
-             Click(d, "BitBtnNext");
-           },
-           [](QDialog* d) {
-             Find<QListWidget>(d, "ListViewContTypes")->setCurrentRow(0);
-             Click(d, "BitBtnNext");
-           },
-           desktoptest::Password("safe pass")};
-  form->mnSecretNewClick();
-  RunPages();
+  NewSafeInFile(kvs);
   ASSERT_EQ(form->Model().Kind(), 3) << (prompter.Calls().empty() ? "" : prompter.Calls().back().text.toStdString());
 
   fs::create_directories(fs::path(dir.path()) / "old");

@@ -303,7 +303,9 @@ TEST(UnitFaces, SafeDeleteAsksFirstAndOnlyAWorkingDeleteMarksTheSafeUnsaved) {
     } else {
       EXPECT_EQ(prompter.Calls().size(), 1u);
     }
-    if (c.answer == kiv::BoxAnswer::kYes) EXPECT_GT(face.applied, 0) << "the states follow";
+    if (c.answer == kiv::BoxAnswer::kYes) {
+      EXPECT_GT(face.applied, 0) << "the states follow";
+    }
   }
   // Nothing selected: a warning, no question.
   BareSafe face;

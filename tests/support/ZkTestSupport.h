@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ProgramFolder.h"
+#include "ToolkitObject.h"
 #include "zk5Base.h"
 
 namespace zktest {
@@ -105,38 +106,21 @@ std::vector<uint8_t> FromHex(const std::string& hex);  // blanks ignored
 std::string ToHex(const uint8_t* data, size_t n);
 inline std::string ToHex(const std::vector<uint8_t>& v) { return ToHex(v.data(), v.size()); }
 
-// Owns one reference to a toolkit object (any interface): released at the
-// end of the scope or by reset.
+// Owns one reference to a toolkit object (any interface): the toolkit's own
+// owner, with an out-parameter that drops what is held first and a test
+// for being set.
 template <class T>
-class Ref {
+class Ref : public zk::Held<T> {
  public:
+  using zk::Held<T>::Held;
   Ref() = default;
-  explicit Ref(T* q) : p(q) {}
-  Ref(const Ref&) = delete;
-  Ref& operator=(const Ref&) = delete;
-  Ref(Ref&& o) noexcept : p(o.p) { o.p = nullptr; }
-  Ref& operator=(Ref&& o) noexcept {
-    if (this != &o) {
-      reset(o.p);
-      o.p = nullptr;
-    }
-    return *this;
-  }
-  ~Ref() { reset(); }
-  void reset(T* q = nullptr) {
-    if (p) p->Release();
-    p = q;
-  }
-  T* get() const { return p; }
-  T* operator->() const { return p; }
-  // For an out-parameter: drops what is held first.
+  Ref(Ref&&) noexcept = default;
+  Ref& operator=(Ref&&) noexcept = default;
   T** out() {
-    reset();
-    return &p;
+    this->reset();
+    return &this->p;
   }
-  explicit operator bool() const { return p != nullptr; }
-
-  T* p = nullptr;
+  explicit operator bool() const { return this->p != nullptr; }
 };
 
 // A runtime string taken over: its text (empty for null), the string freed
