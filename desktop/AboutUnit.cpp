@@ -39,8 +39,7 @@ QTextBrowser* MakeInfoBrowser(QWidget* parent, const QString& name) {
 namespace {
 
 QPushButton* CloseButton(QWidget* parent, zk::ITextRes* texts) {
-  auto* b = new QPushButton(GetResText(texts, txt::kClose), parent);
-  b->setObjectName("BitBtnClose");
+  auto* b = MakeDialogButton(GetResText(texts, txt::kClose), "BitBtnClose", parent);
   b->setIcon(parent->style()->standardIcon(QStyle::SP_DialogCloseButton));
   return b;
 }
@@ -56,10 +55,7 @@ TFormAbout::TFormAbout(zk::ITextRes* texts, QWidget* parent) : QDialog(parent) {
   l->addWidget(WebBrowserInfo, 1);
   BitBtnClose = CloseButton(this, texts);
   connect(BitBtnClose, &QPushButton::clicked, this, &QDialog::accept);
-  auto* row = new QHBoxLayout();
-  row->addStretch(1);
-  row->addWidget(BitBtnClose);
-  l->addLayout(row);
+  l->addLayout(MakeButtonRow({BitBtnClose}));
   resize(480, 360);
 }
 
@@ -76,11 +72,7 @@ TFormWarning::TFormWarning(zk::ITextRes* texts, zk::IAppParam* params, int32_t t
   CheckBoxNotShow->setObjectName("CheckBoxNotShow");
   BitBtnClose = CloseButton(this, texts);
   connect(BitBtnClose, &QPushButton::clicked, this, &QDialog::accept);
-  auto* row = new QHBoxLayout();
-  row->addWidget(CheckBoxNotShow);
-  row->addStretch(1);
-  row->addWidget(BitBtnClose);
-  l->addLayout(row);
+  l->addLayout(MakeButtonRow({CheckBoxNotShow}, {BitBtnClose}));
   resize(480, 340);
 }
 

@@ -48,21 +48,15 @@ TFormClipboardCoder::TFormClipboardCoder(zk::ITextRes* texts, zk::ISafeDriverApp
   row->addWidget(sbGenPass);
   form->addRow(GetResText(texts, txt::kCoderPassword), row);
   layout->addLayout(form);
-  BitBtnEncode = new QPushButton(GetResText(texts, txt::kCoderEncode), this);
-  BitBtnEncode->setObjectName("BitBtnEncode");
+  BitBtnEncode = MakeDialogButton(GetResText(texts, txt::kCoderEncode), "BitBtnEncode", this,
+                                  EnterKey::kNever);
   BitBtnEncode->setToolTip(GetResText(texts, txt::kCoderEncodeHint));
-  BitBtnDecode = new QPushButton(GetResText(texts, txt::kCoderDecode), this);
-  BitBtnDecode->setObjectName("BitBtnDecode");
+  BitBtnDecode = MakeDialogButton(GetResText(texts, txt::kCoderDecode), "BitBtnDecode", this,
+                                  EnterKey::kNever);
   BitBtnDecode->setToolTip(GetResText(texts, txt::kCoderDecodeHint));
-  BitBtnClose = new QPushButton(GetResText(texts, txt::kClose), this);
-  BitBtnClose->setObjectName("BitBtnClose");
-  for (QPushButton* b : {BitBtnEncode, BitBtnDecode, BitBtnClose}) b->setAutoDefault(false);
-  auto* buttons = new QHBoxLayout;
-  buttons->addWidget(BitBtnEncode);
-  buttons->addWidget(BitBtnDecode);
-  buttons->addStretch(1);
-  buttons->addWidget(BitBtnClose);
-  layout->addLayout(buttons);
+  BitBtnClose =
+      MakeDialogButton(GetResText(texts, txt::kClose), "BitBtnClose", this, EnterKey::kNever);
+  layout->addLayout(MakeButtonRow({BitBtnEncode, BitBtnDecode}, {BitBtnClose}));
   LabelStatus = new QLabel(this);
   LabelStatus->setObjectName("LabelStatus");
   LabelStatus->setWordWrap(true);

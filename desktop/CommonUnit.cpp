@@ -4,10 +4,12 @@
 
 #include <QApplication>
 #include <QFontMetrics>
+#include <QHBoxLayout>
 #include <QColor>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QWidget>
 
 #include "ToolkitObject.h"
@@ -191,6 +193,28 @@ std::string TakeUtf8(const QString& text) {
   std::string s(b.constData(), size_t(b.size()));
   zk::Wipe(b.data(), size_t(b.size()));
   return s;
+}
+
+QPushButton* MakeDialogButton(const QString& text, const char* name, QWidget* parent,
+                              EnterKey enter) {
+  auto* b = new QPushButton(text, parent);
+  b->setObjectName(name);
+  if (enter == EnterKey::kNever) b->setAutoDefault(false);
+  else if (enter == EnterKey::kDefault) b->setDefault(true);
+  return b;
+}
+
+QHBoxLayout* MakeButtonRow(std::initializer_list<QWidget*> left,
+                           std::initializer_list<QWidget*> right) {
+  auto* row = new QHBoxLayout;
+  for (QWidget* w : left) row->addWidget(w);
+  row->addStretch(1);
+  for (QWidget* w : right) row->addWidget(w);
+  return row;
+}
+
+QHBoxLayout* MakeButtonRow(std::initializer_list<QWidget*> right) {
+  return MakeButtonRow({}, right);
 }
 
 QString MainWindowCaption() {

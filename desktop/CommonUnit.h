@@ -4,9 +4,12 @@
 #pragma once
 #include <QString>
 
+class QHBoxLayout;
 class QLabel;
 class QProgressBar;
+class QPushButton;
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 
 #include "kvSafeDriver.h"
@@ -84,6 +87,19 @@ bool NewPasswordsAgree(QWidget* dialog, zk::ITextRes* texts, const QLineEdit* pa
 std::string TakeUtf8(const QString& text);
 // Keeps an edit's text within maxBytes bytes of UTF-8 (whole characters).
 void LimitToBytes(QLineEdit* edit, int maxBytes);
+
+// How Enter reaches a dialog's push button: as Qt has it (a button of a
+// dialog is pressed by Enter while it has the focus), never (the dialog
+// says itself what Enter does), or as the dialog's default button.
+enum class EnterKey { kAsQt, kNever, kDefault };
+// A push button of a dialog with its object name.
+QPushButton* MakeDialogButton(const QString& text, const char* name, QWidget* parent,
+                              EnterKey enter = EnterKey::kAsQt);
+// A dialog's row of buttons: left in order, a stretch, then right in order.
+QHBoxLayout* MakeButtonRow(std::initializer_list<QWidget*> left,
+                           std::initializer_list<QWidget*> right);
+// The buttons at the right end of the row, after a stretch.
+QHBoxLayout* MakeButtonRow(std::initializer_list<QWidget*> right);
 
 // The caption of the program's main window ("Kivora 1.01").
 QString MainWindowCaption();

@@ -76,8 +76,7 @@ TCopyFileForm::TCopyFileForm(zk::ITextRes* texts, const QString& incomingPath,
       {GetResText(texts, txt::kReplaceExistingSize), FormatGroupedNumber(existingSize)}};
   for (const auto& r : rows) new QTreeWidgetItem(ListViewInfo, {r[0], r[1]});
   auto button = [this](const char* name, int32_t id, zk::ITextRes* t, Answer a) {
-    auto* b = new QPushButton(GetResText(t, id), this);
-    b->setObjectName(name);
+    auto* b = MakeDialogButton(GetResText(t, id), name, this);
     connect(b, &QPushButton::clicked, this, [this, a] {
       answer = a;
       accept();

@@ -136,18 +136,13 @@ TFormEnvOpt::TFormEnvOpt(zk::IAppParam* params, zk::ITextRes* texts, zk::ISafeDr
   shellLayout->addStretch(1);
   PageControl->addWidget(shellPage);
 
-  BitBtnClose = new QPushButton(T(txt::kOptClose), this);
-  BitBtnClose->setObjectName("BitBtnClose");
-  BitBtnClose->setAutoDefault(false);
+  BitBtnClose = MakeDialogButton(T(txt::kOptClose), "BitBtnClose", this, EnterKey::kNever);
   auto* layout = new QVBoxLayout(this);
   auto* middle = new QHBoxLayout;
   middle->addWidget(ListBoxPages);
   middle->addWidget(PageControl, 1);
   layout->addLayout(middle, 1);
-  auto* bottom = new QHBoxLayout;
-  bottom->addStretch(1);
-  bottom->addWidget(BitBtnClose);
-  layout->addLayout(bottom);
+  layout->addLayout(MakeButtonRow({BitBtnClose}));
   resize(560, 360);
 
   // Fill the controls; nothing registers meanwhile.

@@ -15,18 +15,6 @@
 
 namespace kiv {
 
-namespace {
-QHBoxLayout* ApplyCancelRow(QPushButton* apply, QPushButton* cancel) {
-  apply->setObjectName("BitBtnApply");
-  cancel->setObjectName("BitBtnCancel");
-  auto* row = new QHBoxLayout;
-  row->addStretch(1);
-  row->addWidget(apply);
-  row->addWidget(cancel);
-  return row;
-}
-}  // namespace
-
 TFormInputString::TFormInputString(const QString& text, const QString& title,
                                    const QString& cancel, const QString& apply, QWidget* owner)
     : QDialog(owner) {
@@ -34,11 +22,11 @@ TFormInputString::TFormInputString(const QString& text, const QString& title,
   setWindowTitle(title);
   EditText = new QLineEdit(text, this);
   EditText->setObjectName("EditText");
-  BitBtnApply = new QPushButton(apply, this);
-  BitBtnCancel = new QPushButton(cancel, this);
+  BitBtnApply = MakeDialogButton(apply, "BitBtnApply", this);
+  BitBtnCancel = MakeDialogButton(cancel, "BitBtnCancel", this);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(EditText);
-  layout->addLayout(ApplyCancelRow(BitBtnApply, BitBtnCancel));
+  layout->addLayout(MakeButtonRow({BitBtnApply, BitBtnCancel}));
   resize(360, 90);
   connect(BitBtnApply, &QPushButton::clicked, this, &QDialog::accept);
   connect(EditText, &QLineEdit::returnPressed, this, &QDialog::accept);
@@ -67,12 +55,12 @@ TFormSelectDir::TFormSelectDir(zk::ITextRes* texts, QWidget* owner) : QDialog(ow
   for (int c = 1; c < model_->columnCount(); ++c) MainShellTreeView->hideColumn(c);
   MainShellTreeView->header()->hide();
   MainShellTreeView->setCurrentIndex(model_->index(QDir::homePath()));
-  BitBtnApply = new QPushButton(GetResText(texts, txt::kApply), this);
-  BitBtnCancel = new QPushButton(GetResText(texts, txt::kCancel), this);
+  BitBtnApply = MakeDialogButton(GetResText(texts, txt::kApply), "BitBtnApply", this);
+  BitBtnCancel = MakeDialogButton(GetResText(texts, txt::kCancel), "BitBtnCancel", this);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(MainShellComboBox);
   layout->addWidget(MainShellTreeView, 1);
-  layout->addLayout(ApplyCancelRow(BitBtnApply, BitBtnCancel));
+  layout->addLayout(MakeButtonRow({BitBtnApply, BitBtnCancel}));
   resize(400, 420);
   connect(MainShellTreeView, &QTreeView::clicked, this,
           [this](const QModelIndex& i) { MainShellComboBox->setText(model_->filePath(i)); });

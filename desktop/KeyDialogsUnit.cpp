@@ -32,23 +32,6 @@ QLineEdit* NameEdit(QWidget* parent, const char* name) {
   return e;
 }
 
-// Buttons that Enter never presses: each dialog says itself what Enter does.
-QPushButton* Button(const QString& text, const char* name, QWidget* parent) {
-  auto* b = new QPushButton(text, parent);
-  b->setObjectName(name);
-  b->setAutoDefault(false);
-  b->setDefault(false);
-  return b;
-}
-
-QHBoxLayout* ButtonRow(QPushButton* a, QPushButton* b) {
-  auto* row = new QHBoxLayout;
-  row->addStretch(1);
-  row->addWidget(a);
-  row->addWidget(b);
-  return row;
-}
-
 }  // namespace
 
 QHBoxLayout* WithButton(QWidget* edit, QWidget* button) {
@@ -195,9 +178,11 @@ TFormNewPassword::TFormNewPassword(const QString& title, zk::ITextRes* texts, QW
   LabelPersent = gauge_->Percent;
   form->addRow(LabelQuality, gauge_->Row);
   layout->addLayout(form);
-  BitBtnAccept = Button(GetResText(texts, txt::kApply), "BitBtnAccept", this);
-  BitBtnCancel = Button(GetResText(texts, txt::kCancel), "BitBtnCancel", this);
-  layout->addLayout(ButtonRow(BitBtnAccept, BitBtnCancel));
+  BitBtnAccept = MakeDialogButton(GetResText(texts, txt::kApply), "BitBtnAccept", this,
+                                  EnterKey::kNever);
+  BitBtnCancel = MakeDialogButton(GetResText(texts, txt::kCancel), "BitBtnCancel", this,
+                                  EnterKey::kNever);
+  layout->addLayout(MakeButtonRow({BitBtnAccept, BitBtnCancel}));
   // Enter in the first edit does nothing; in the confirmation it accepts.
   connect(LabeledEditConfirm, &QLineEdit::returnPressed, this, &TFormNewPassword::BitBtnAcceptClick);
   connect(BitBtnAccept, &QPushButton::clicked, this, &TFormNewPassword::BitBtnAcceptClick);
@@ -242,9 +227,11 @@ TFormInputPass::TFormInputPass(const QString& title, QWidget* owner) : QDialog(o
   sbGenPass = MakeGeneratorButton(texts, this);
   form->addRow(GetResText(texts, txt::kApply), WithButton(LabeledEditPass, sbGenPass));
   layout->addLayout(form);
-  BitBtnApply = Button(GetResText(texts, txt::kApply), "BitBtnApply", this);
-  BitBtnCancel = Button(GetResText(texts, txt::kCancel), "BitBtnCancel", this);
-  layout->addLayout(ButtonRow(BitBtnApply, BitBtnCancel));
+  BitBtnApply = MakeDialogButton(GetResText(texts, txt::kApply), "BitBtnApply", this,
+                                 EnterKey::kNever);
+  BitBtnCancel = MakeDialogButton(GetResText(texts, txt::kCancel), "BitBtnCancel", this,
+                                  EnterKey::kNever);
+  layout->addLayout(MakeButtonRow({BitBtnApply, BitBtnCancel}));
   connect(LabeledEditPass, &QLineEdit::returnPressed, this, &QDialog::accept);
   connect(BitBtnApply, &QPushButton::clicked, this, &QDialog::accept);
   connect(BitBtnCancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -275,9 +262,11 @@ TFormRSAKeyParam::TFormRSAKeyParam(zk::ITextRes* texts, QWidget* owner) : QDialo
   ComboBoxBits->setCurrentIndex(2);
   form->addRow(LabelBits, ComboBoxBits);
   layout->addLayout(form);
-  BitBtnAccept = Button(GetResText(texts, txt::kApply), "BitBtnAccept", this);
-  BitBtnCancel = Button(GetResText(texts, txt::kCancel), "BitBtnCancel", this);
-  layout->addLayout(ButtonRow(BitBtnAccept, BitBtnCancel));
+  BitBtnAccept = MakeDialogButton(GetResText(texts, txt::kApply), "BitBtnAccept", this,
+                                  EnterKey::kNever);
+  BitBtnCancel = MakeDialogButton(GetResText(texts, txt::kCancel), "BitBtnCancel", this,
+                                  EnterKey::kNever);
+  layout->addLayout(MakeButtonRow({BitBtnAccept, BitBtnCancel}));
   connect(BitBtnAccept, &QPushButton::clicked, this, &QDialog::accept);
   connect(BitBtnCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
@@ -340,9 +329,11 @@ TFormPgpKeyInfo::TFormPgpKeyInfo(zk::ITextRes* texts, bool isPrivate, int32_t bi
   LabelPassPrompt->setVisible(isPrivate);
   EditPasswd->setVisible(isPrivate);
   sbGenPass->setVisible(isPrivate);
-  BitBtnAccept = Button(GetResText(texts, txt::kApply), "BitBtnAccept", this);
-  BitBtnCancel = Button(GetResText(texts, txt::kCancel), "BitBtnCancel", this);
-  layout->addLayout(ButtonRow(BitBtnAccept, BitBtnCancel));
+  BitBtnAccept = MakeDialogButton(GetResText(texts, txt::kApply), "BitBtnAccept", this,
+                                  EnterKey::kNever);
+  BitBtnCancel = MakeDialogButton(GetResText(texts, txt::kCancel), "BitBtnCancel", this,
+                                  EnterKey::kNever);
+  layout->addLayout(MakeButtonRow({BitBtnAccept, BitBtnCancel}));
   connect(BitBtnAccept, &QPushButton::clicked, this, &QDialog::accept);
   connect(BitBtnCancel, &QPushButton::clicked, this, &QDialog::reject);
 }

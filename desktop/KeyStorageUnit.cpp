@@ -126,12 +126,9 @@ TFormKeyStorage::TFormKeyStorage(zk::ITextRes* texts, zk::IKeysCtrl* keys, QWidg
         ->popup(ListViewKeys->viewport()->mapToGlobal(p));
   });
 
-  BitBtnChngPass = new QPushButton(T(txt::kChangePassword), this);
-  BitBtnChngPass->setObjectName("BitBtnChngPass");
-  BitBtnClose = new QPushButton(T(txt::kClose), this);
-  BitBtnClose->setObjectName("BitBtnClose");
-  BitBtnChngPass->setAutoDefault(false);
-  BitBtnClose->setAutoDefault(false);
+  BitBtnChngPass =
+      MakeDialogButton(T(txt::kChangePassword), "BitBtnChngPass", this, EnterKey::kNever);
+  BitBtnClose = MakeDialogButton(T(txt::kClose), "BitBtnClose", this, EnterKey::kNever);
   connect(BitBtnChngPass, &QPushButton::clicked, this, &TFormKeyStorage::BitBtnChngPassClick);
   connect(BitBtnClose, &QPushButton::clicked, this, &QDialog::accept);
 
@@ -141,11 +138,7 @@ TFormKeyStorage::TFormKeyStorage(zk::ITextRes* texts, zk::IKeysCtrl* keys, QWidg
   middle->addWidget(ListViewIcons);
   middle->addWidget(ListViewKeys, 1);
   layout->addLayout(middle, 1);
-  auto* buttons = new QHBoxLayout;
-  buttons->addWidget(BitBtnChngPass);
-  buttons->addStretch(1);
-  buttons->addWidget(BitBtnClose);
-  layout->addLayout(buttons);
+  layout->addLayout(MakeButtonRow({BitBtnChngPass}, {BitBtnClose}));
   resize(680, 380);
 
   connect(ListViewIcons, &QListWidget::currentRowChanged, this, [this](int row) {

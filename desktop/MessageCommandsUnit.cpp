@@ -108,23 +108,18 @@ TSearchDialog::TSearchDialog(zk::ITextRes* texts, bool replace, QWidget* owner) 
   grid->addWidget(CheckBoxMatchCase, row, 0, 1, 2);
   grid->setRowStretch(row + 1, 1);
   auto* buttons = new QVBoxLayout;
-  BitBtnFindNext = new QPushButton(T(txt::kFindNext), this);
-  BitBtnFindNext->setObjectName("BitBtnFindNext");
-  BitBtnFindNext->setDefault(true);
+  BitBtnFindNext = MakeDialogButton(T(txt::kFindNext), "BitBtnFindNext", this, EnterKey::kDefault);
   buttons->addWidget(BitBtnFindNext);
   connect(BitBtnFindNext, &QPushButton::clicked, this, [this] { emit Find(); });
   if (replace) {
-    BitBtnReplace = new QPushButton(T(txt::kReplaceButton), this);
-    BitBtnReplace->setObjectName("BitBtnReplace");
-    BitBtnReplaceAll = new QPushButton(T(txt::kReplaceAllButton), this);
-    BitBtnReplaceAll->setObjectName("BitBtnReplaceAll");
+    BitBtnReplace = MakeDialogButton(T(txt::kReplaceButton), "BitBtnReplace", this);
+    BitBtnReplaceAll = MakeDialogButton(T(txt::kReplaceAllButton), "BitBtnReplaceAll", this);
     buttons->addWidget(BitBtnReplace);
     buttons->addWidget(BitBtnReplaceAll);
     connect(BitBtnReplace, &QPushButton::clicked, this, [this] { emit Replace(false); });
     connect(BitBtnReplaceAll, &QPushButton::clicked, this, [this] { emit Replace(true); });
   }
-  BitBtnCancel = new QPushButton(T(txt::kCancel), this);
-  BitBtnCancel->setObjectName("BitBtnCancel");
+  BitBtnCancel = MakeDialogButton(T(txt::kCancel), "BitBtnCancel", this);
   connect(BitBtnCancel, &QPushButton::clicked, this, &QDialog::reject);
   buttons->addWidget(BitBtnCancel);
   buttons->addStretch(1);

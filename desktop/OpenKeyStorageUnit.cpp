@@ -31,16 +31,10 @@ TFormOpenKeyStorage::TFormOpenKeyStorage(zk::ITextRes* texts, QWidget* owner) : 
   row->addWidget(sbGenPass);
   form->addRow(GetResText(texts, txt::kPassword), row);
   layout->addLayout(form);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  BitBtnApply = new QPushButton(GetResText(texts, txt::kApply), this);
-  BitBtnApply->setObjectName("BitBtnApply");
-  BitBtnCancel = new QPushButton(GetResText(texts, txt::kCancel), this);
-  BitBtnCancel->setObjectName("BitBtnCancel");
-  BitBtnApply->setDefault(true);
-  buttons->addWidget(BitBtnApply);
-  buttons->addWidget(BitBtnCancel);
-  layout->addLayout(buttons);
+  BitBtnApply =
+      MakeDialogButton(GetResText(texts, txt::kApply), "BitBtnApply", this, EnterKey::kDefault);
+  BitBtnCancel = MakeDialogButton(GetResText(texts, txt::kCancel), "BitBtnCancel", this);
+  layout->addLayout(MakeButtonRow({BitBtnApply, BitBtnCancel}));
   connect(LabeledEditPasswd, &QLineEdit::returnPressed, this, &QDialog::accept);
   connect(BitBtnApply, &QPushButton::clicked, this, &QDialog::accept);
   connect(BitBtnCancel, &QPushButton::clicked, this, &QDialog::reject);

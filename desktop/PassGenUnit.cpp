@@ -119,17 +119,13 @@ TFormPasswdGen::TFormPasswdGen(zk::ITextRes* texts, zk::IAppParam* params, QWidg
   rf->addRow(QString(), BitBtnGeneRand);
   PageControlMain->addWidget(random);
 
-  BitBtnClose = new QPushButton(GetResText(texts, txt::kTrayExit), this);
-  BitBtnClose->setObjectName("BitBtnClose");
+  BitBtnClose = MakeDialogButton(GetResText(texts, txt::kTrayExit), "BitBtnClose", this);
   auto* top = new QHBoxLayout;
   top->addWidget(ListViewIcons);
   top->addWidget(PageControlMain, 1);
-  auto* bottom = new QHBoxLayout;
-  bottom->addStretch(1);
-  bottom->addWidget(BitBtnClose);
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(top, 1);
-  layout->addLayout(bottom);
+  layout->addLayout(MakeButtonRow({BitBtnClose}));
   resize(500, 230);
 
   connect(ListViewIcons, &QListWidget::currentRowChanged, PageControlMain,

@@ -74,14 +74,10 @@ void BuildPropertyList(QDialog* dialog, zk::ITextRes* texts, QTreeWidget*& list,
   list->setColumnCount(2);
   list->setHeaderHidden(true);
   list->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
-  close = new QPushButton(GetResText(texts, txt::kClose), dialog);
-  close->setObjectName("BitBtnClose");
-  auto* row = new QHBoxLayout;
-  row->addStretch(1);
-  row->addWidget(close);
+  close = MakeDialogButton(GetResText(texts, txt::kClose), "BitBtnClose", dialog);
   auto* layout = new QVBoxLayout(dialog);
   layout->addWidget(list, 1);
-  layout->addLayout(row);
+  layout->addLayout(MakeButtonRow({close}));
   QObject::connect(close, &QPushButton::clicked, dialog, &QDialog::accept);
 }
 

@@ -33,17 +33,12 @@ TFormSelectRSA::TFormSelectRSA(zk::ITextRes* texts, zk::IKeysCtrl* keys, QWidget
   ListViewKeys->setRootIsDecorated(false);
   ListViewKeys->setHeaderLabels({GetResText(texts, txt::kKeyColumnName), GetResText(texts, txt::kKeyBits)});
   ListViewKeys->installEventFilter(this);
-  BitBtnCancel = new QPushButton(GetResText(texts, txt::kCancel), this);
-  BitBtnCancel->setObjectName("BitBtnCancel");
-  BitBtnAccept = new QPushButton(GetResText(texts, txt::kApply), this);
-  BitBtnAccept->setObjectName("BitBtnAccept");
-  auto* row = new QHBoxLayout;
-  row->addStretch(1);
-  row->addWidget(BitBtnAccept);
-  row->addWidget(BitBtnCancel);
+  // Cancel is made first: it comes first in the tab order.
+  BitBtnCancel = MakeDialogButton(GetResText(texts, txt::kCancel), "BitBtnCancel", this);
+  BitBtnAccept = MakeDialogButton(GetResText(texts, txt::kApply), "BitBtnAccept", this);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(ListViewKeys, 1);
-  layout->addLayout(row);
+  layout->addLayout(MakeButtonRow({BitBtnAccept, BitBtnCancel}));
   resize(480, 300);
   connect(BitBtnAccept, &QPushButton::clicked, this, &TFormSelectRSA::Accept);
   connect(BitBtnCancel, &QPushButton::clicked, this, &QDialog::reject);

@@ -52,18 +52,12 @@ TFormSetKeyStoragePass::TFormSetKeyStoragePass(zk::ITextRes* texts, QWidget* own
   form->addRow(LabelQuality, gauge_->Row);
   layout->addLayout(form);
 
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  BitBtnApply = new QPushButton(GetResText(texts, txt::kApply), this);
-  BitBtnApply->setObjectName("BitBtnApply");
-  BitBtnCancel = new QPushButton(GetResText(texts, txt::kCancel), this);
-  BitBtnCancel->setObjectName("BitBtnCancel");
-  buttons->addWidget(BitBtnApply);
-  buttons->addWidget(BitBtnCancel);
-  layout->addLayout(buttons);
+  BitBtnApply =
+      MakeDialogButton(GetResText(texts, txt::kApply), "BitBtnApply", this, EnterKey::kNever);
+  BitBtnCancel =
+      MakeDialogButton(GetResText(texts, txt::kCancel), "BitBtnCancel", this, EnterKey::kNever);
+  layout->addLayout(MakeButtonRow({BitBtnApply, BitBtnCancel}));
 
-  BitBtnApply->setAutoDefault(false);
-  BitBtnCancel->setAutoDefault(false);
   connect(LabeledEditConfirm, &QLineEdit::returnPressed, this, &TFormSetKeyStoragePass::BitBtnApplyClick);
   connect(BitBtnApply, &QPushButton::clicked, this, &TFormSetKeyStoragePass::BitBtnApplyClick);
   connect(BitBtnCancel, &QPushButton::clicked, this, &QDialog::reject);

@@ -80,17 +80,11 @@ TFormSignCreate::TFormSignCreate(zk::ITextRes* texts, zk::IKeysCtrl* keys, QWidg
   ComboBoxHash->setObjectName("ComboBoxHash");
   form->addRow(LabelHash, ComboBoxHash);
   layout->addLayout(form);
-  BitBtnCreate = new QPushButton(GetResText(texts, txt::kCreateSignatureButton), this);
-  BitBtnCreate->setObjectName("BitBtnCreate");
-  BitBtnClose = new QPushButton(GetResText(texts, txt::kClose), this);
-  BitBtnClose->setObjectName("BitBtnClose");
-  BitBtnCreate->setAutoDefault(false);
-  BitBtnClose->setAutoDefault(false);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  buttons->addWidget(BitBtnCreate);
-  buttons->addWidget(BitBtnClose);
-  layout->addLayout(buttons);
+  BitBtnCreate = MakeDialogButton(GetResText(texts, txt::kCreateSignatureButton),
+                                  "BitBtnCreate", this, EnterKey::kNever);
+  BitBtnClose =
+      MakeDialogButton(GetResText(texts, txt::kClose), "BitBtnClose", this, EnterKey::kNever);
+  layout->addLayout(MakeButtonRow({BitBtnCreate, BitBtnClose}));
   resize(520, sizeHint().height());
 
   uint32_t count = keys_->GetPrivateKeyCount();
@@ -168,17 +162,11 @@ TFormCheckSign::TFormCheckSign(zk::ITextRes* texts, zk::IKeysCtrl* keys, QWidget
   ListViewSign->setRootIsDecorated(false);
   ListViewSign->header()->resizeSection(0, 160);
   layout->addWidget(ListViewSign, 1);
-  BitBtnCheck = new QPushButton(GetResText(texts, txt::kCheckButton), this);
-  BitBtnCheck->setObjectName("BitBtnCheck");
-  BitBtnClose = new QPushButton(GetResText(texts, txt::kClose), this);
-  BitBtnClose->setObjectName("BitBtnClose");
-  BitBtnCheck->setAutoDefault(false);
-  BitBtnClose->setAutoDefault(false);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  buttons->addWidget(BitBtnCheck);
-  buttons->addWidget(BitBtnClose);
-  layout->addLayout(buttons);
+  BitBtnCheck = MakeDialogButton(GetResText(texts, txt::kCheckButton), "BitBtnCheck", this,
+                                 EnterKey::kNever);
+  BitBtnClose =
+      MakeDialogButton(GetResText(texts, txt::kClose), "BitBtnClose", this, EnterKey::kNever);
+  layout->addLayout(MakeButtonRow({BitBtnCheck, BitBtnClose}));
   resize(560, 300);
   connect(BitBtnCheck, &QPushButton::clicked, this, &TFormCheckSign::BitBtnCheckClick);
   connect(BitBtnClose, &QPushButton::clicked, this, &QDialog::accept);

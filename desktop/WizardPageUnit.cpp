@@ -14,18 +14,11 @@
 namespace kiv {
 
 TWizardPage::TWizardPage(zk::ITextRes* texts, QWidget* owner) : QDialog(owner), texts_(texts) {
-  BitBtnPrev = new QPushButton(GetResText(texts, txt::kPrevious), this);
-  BitBtnPrev->setObjectName("BitBtnPrev");
-  BitBtnNext = new QPushButton(GetResText(texts, txt::kNext), this);
-  BitBtnNext->setObjectName("BitBtnNext");
-  BitBtnNext->setDefault(true);
-  BitBtnCancel = new QPushButton(GetResText(texts, txt::kCancel), this);
-  BitBtnCancel->setObjectName("BitBtnCancel");
-  buttons_ = new QHBoxLayout;
-  buttons_->addStretch(1);
-  buttons_->addWidget(BitBtnPrev);
-  buttons_->addWidget(BitBtnNext);
-  buttons_->addWidget(BitBtnCancel);
+  BitBtnPrev = MakeDialogButton(GetResText(texts, txt::kPrevious), "BitBtnPrev", this);
+  BitBtnNext =
+      MakeDialogButton(GetResText(texts, txt::kNext), "BitBtnNext", this, EnterKey::kDefault);
+  BitBtnCancel = MakeDialogButton(GetResText(texts, txt::kCancel), "BitBtnCancel", this);
+  buttons_ = MakeButtonRow({BitBtnPrev, BitBtnNext, BitBtnCancel});
   connect(BitBtnPrev, &QPushButton::clicked, this, [this] { Finish(kWizardBack); });
   connect(BitBtnNext, &QPushButton::clicked, this, [this] {
     if (AcceptNext()) Finish(kWizardNext);

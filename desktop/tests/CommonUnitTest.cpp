@@ -1,20 +1,38 @@
 // CommonUnit: both code-to-text tables row by row, the number and date
 // formats on the fixture language (id N reads "T<N>"), the error boxes, and
-// opening the key storage through its two password dialogs.
+// opening the key storage through its two password dialogs, and the rows of
+// buttons at the foot of the dialogs.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 
+#include <functional>
+#include <memory>
+
 #include <QApplication>
+#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
 
+#include "desktop/AboutUnit.h"
+#include "desktop/ClipboardCoderUnit.h"
 #include "desktop/CommonUnit.h"
+#include "desktop/CopyFileUnit.h"
+#include "desktop/EnvOptUnit.h"
+#include "desktop/InputStringUnit.h"
+#include "desktop/KeyDialogsUnit.h"
+#include "desktop/KeyStorageUnit.h"
 #include "desktop/OpenKeyStorageUnit.h"
+#include "desktop/PassGenUnit.h"
+#include "desktop/SecretPropertiesUnit.h"
+#include "desktop/SecretTypeUnit.h"
+#include "desktop/SelectRSAUnit.h"
 #include "desktop/SetKeyStoragePassUnit.h"
+#include "desktop/SignUnit.h"
+#include "desktop/testing/FakeKeyStorage.h"
 #include "desktop/testing/DesktopTestSupport.h"
 #include "desktop/testing/FakeEngine.h"
 #include "desktop/testing/FakePrompter.h"
@@ -279,6 +297,95 @@ TEST_F(KeyStorage, PasswordEditsHoldFiftySixBytes) {
   emit f.LabeledEditPasswd->textEdited(wide);
   EXPECT_EQ(f.LabeledEditPasswd->text().toUtf8().size(), 56);
   EXPECT_EQ(f.LabeledEditPasswd->text().size(), 28);
+}
+
+// The row holding a dialog's button `name`, left to right: "|" for the
+// stretch, else each widget's object name; a push button's name is followed
+// by what Enter does with it: "*" the default button, "-" never, nothing
+// when it is pressed while it has the focus.
+std::string RowOf(QDialog* dialog, const char* name) {
+  auto* button = dialog->findChild<QPushButton*>(name);
+  if (!button) return "no button " + std::string(name);
+  for (auto* row : dialog->findChildren<QHBoxLayout*>()) {
+    if (row->indexOf(button) < 0) continue;
+    std::string out;
+    for (int i = 0; i < row->count(); ++i) {
+      if (!out.empty()) out += ' ';
+      QWidget* w = row->itemAt(i)->widget();
+      if (!w) {
+        out += row->itemAt(i)->spacerItem() ? "|" : "?";
+        continue;
+      }
+      out += w->objectName().toStdString();
+      if (auto* b = qobject_cast<QPushButton*>(w))
+        out += b->isDefault() ? "*" : b->autoDefault() ? "" : "-";
+    }
+    return out;
+  }
+  return "no row";
+}
+
+TEST(DialogButtons, RowsOrderAndEnter) {
+  desktoptest::App();
+  ASSERT_TRUE(zktest::LoadToolkit("zk5cipher"));  // the quality gauges
+  auto* driver = new desktoptest::FakeToolDriver();
+  auto* keys = new desktoptest::FakeKeyStorage();
+  auto* params = new desktoptest::FakeAppParam();
+  zk::ITextRes* t = driver->texts;
+  const zk::SecretProperties props{};
+  const zk::PgpCalendarTime when{};
+  struct Case {
+    std::function<QDialog*()> make;
+    const char* button;
+    const char* row;
+  };
+  const Case cases[] = {
+      {[t] { return new kiv::TFormOpenKeyStorage(t); }, "BitBtnApply",
+       "| BitBtnApply* BitBtnCancel"},
+      {[t] { return new kiv::TFormSetKeyStoragePass(t); }, "BitBtnApply",
+       "| BitBtnApply- BitBtnCancel-"},
+      {[t] { return new kiv::TFormNewPassword("T", t); }, "BitBtnAccept",
+       "| BitBtnAccept- BitBtnCancel-"},
+      {[] { return new kiv::TFormInputPass("T"); }, "BitBtnApply", "| BitBtnApply- BitBtnCancel-"},
+      {[t] { return new kiv::TFormRSAKeyParam(t); }, "BitBtnAccept",
+       "| BitBtnAccept- BitBtnCancel-"},
+      {[t, when] { return new kiv::TFormPgpKeyInfo(t, true, 1024, when, "u"); }, "BitBtnAccept",
+       "| BitBtnAccept- BitBtnCancel-"},
+      {[] { return new kiv::TFormInputString("x", "T", "C", "A"); }, "BitBtnApply",
+       "| BitBtnApply BitBtnCancel"},
+      {[t] { return new kiv::TFormSelectDir(t); }, "BitBtnApply", "| BitBtnApply BitBtnCancel"},
+      {[t, keys] { return new kiv::TFormSelectRSA(t, keys); }, "BitBtnAccept",
+       "| BitBtnAccept BitBtnCancel"},
+      {[t, keys] { return new kiv::TFormKeyStorage(t, keys); }, "BitBtnClose",
+       "BitBtnChngPass- | BitBtnClose-"},
+      {[t, keys] { return new kiv::TFormSignCreate(t, keys); }, "BitBtnClose",
+       "| BitBtnCreate- BitBtnClose-"},
+      {[t, keys] { return new kiv::TFormCheckSign(t, keys); }, "BitBtnClose",
+       "| BitBtnCheck- BitBtnClose-"},
+      {[t, driver] { return new kiv::TFormClipboardCoder(t, driver); }, "BitBtnClose",
+       "BitBtnEncode- BitBtnDecode- | BitBtnClose-"},
+      {[t, params, driver] { return new kiv::TFormEnvOpt(params, t, driver, QFont()); },
+       "BitBtnClose", "| BitBtnClose-"},
+      {[t, params] { return new kiv::TFormPasswdGen(t, params); }, "BitBtnClose",
+       "| BitBtnClose"},
+      {[t, &props] { return new kiv::TFormSecretProperties(t, "/a.kvs", props); }, "BitBtnClose",
+       "| BitBtnClose"},
+      {[t] { return new kiv::TFormAbout(t); }, "BitBtnClose", "| BitBtnClose"},
+      {[t, params] { return new kiv::TFormWarning(t, params, 1); }, "BitBtnClose",
+       "CheckBoxNotShow | BitBtnClose"},
+      {[t] { return new kiv::TCopyFileForm(t, "/in", "1", 1, "/out", "2", 2); }, "BitBtnYes",
+       "BitBtnYes BitBtnYesAll BitBtnNo BitBtnNoAll BitBtnCancel"},
+      {[t] { return new kiv::TFormSecretType(t, 1); }, "BitBtnNext",
+       "| BitBtnPrev BitBtnNext* BitBtnCancel"},
+  };
+  for (const Case& c : cases) {
+    std::unique_ptr<QDialog> d(c.make());
+    SCOPED_TRACE(d->objectName().toStdString());
+    EXPECT_EQ(RowOf(d.get(), c.button), c.row);
+  }
+  params->Release();
+  keys->Release();
+  driver->Release();
 }
 
 }  // namespace
