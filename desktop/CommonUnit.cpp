@@ -4,10 +4,12 @@
 
 #include <QApplication>
 #include <QFontMetrics>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QColor>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QWidget>
@@ -223,15 +225,27 @@ QString MainWindowCaption() {
   return QString::fromLatin1(wm::kWindowTitle);
 }
 
-void FitTitleAndLine(QWidget* dialog, int chars) {
+int TitleWidth(const QWidget* dialog) {
   QString shown = dialog->windowTitle();
   if (!QApplication::applicationDisplayName().isEmpty())
     shown += QString::fromUtf8(" \xe2\x80\x94 ") + QApplication::applicationDisplayName();
   QFont bold = dialog->font();
   bold.setBold(true);
-  const int title = QFontMetrics(bold).horizontalAdvance(shown) + 160;
+  return QFontMetrics(bold).horizontalAdvance(shown) + 160;
+}
+
+void FitMessageBoxTitle(QMessageBox& box) {
+  // The box lays itself out afresh when shown; a spacer across its grid is
+  // the width it keeps.
+  auto* grid = qobject_cast<QGridLayout*>(box.layout());
+  if (!grid) return;
+  grid->addItem(new QSpacerItem(TitleWidth(&box), 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                grid->rowCount(), 0, 1, grid->columnCount());
+}
+
+void FitTitleAndLine(QWidget* dialog, int chars) {
   const int line = dialog->fontMetrics().averageCharWidth() * chars;
-  dialog->setMinimumWidth(std::max(title, line));
+  dialog->setMinimumWidth(std::max(TitleWidth(dialog), line));
   dialog->adjustSize();
 }
 

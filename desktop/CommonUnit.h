@@ -6,6 +6,7 @@
 
 class QHBoxLayout;
 class QLabel;
+class QMessageBox;
 class QProgressBar;
 class QPushButton;
 #include <cstdint>
@@ -104,9 +105,16 @@ QHBoxLayout* MakeButtonRow(std::initializer_list<QWidget*> right);
 // The caption of the program's main window ("Kivora 1.01").
 QString MainWindowCaption();
 
+// The width a dialog needs for its whole title as the window manager shows
+// it: in bold, with the program's name after it, beside the frame's icon and
+// buttons.
+int TitleWidth(const QWidget* dialog);
 // Makes dialog wide enough for its title as the window manager shows it (in
 // bold, with the program's name after it, beside its buttons) and for a line
-// of `chars` average characters; the height follows the wrapped texts.
-void FitTitleAndLine(QWidget* dialog, int chars);
+// of `chars` average characters (0: the title alone); the height follows the
+// wrapped texts.
+void FitTitleAndLine(QWidget* dialog, int chars = 0);
+// Widens a message box to its whole title (it sizes itself to its text).
+void FitMessageBoxTitle(QMessageBox& box);
 
 }  // namespace kiv

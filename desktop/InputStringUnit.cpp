@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "desktop/CommonUnit.h"
 #include "desktop/ModalRun.h"
@@ -27,7 +28,8 @@ TFormInputString::TFormInputString(const QString& text, const QString& title,
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(EditText);
   layout->addLayout(MakeButtonRow({BitBtnApply, BitBtnCancel}));
-  resize(360, 90);
+  setMinimumWidth(TitleWidth(this));
+  resize(std::max(360, TitleWidth(this)), 90);
   connect(BitBtnApply, &QPushButton::clicked, this, &QDialog::accept);
   connect(EditText, &QLineEdit::returnPressed, this, &QDialog::accept);
   connect(BitBtnCancel, &QPushButton::clicked, this, &QDialog::reject);

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cstring>
 
 #include "Wipe.h"
@@ -235,7 +236,8 @@ TFormInputPass::TFormInputPass(const QString& title, QWidget* owner) : QDialog(o
   connect(LabeledEditPass, &QLineEdit::returnPressed, this, &QDialog::accept);
   connect(BitBtnApply, &QPushButton::clicked, this, &QDialog::accept);
   connect(BitBtnCancel, &QPushButton::clicked, this, &QDialog::reject);
-  resize(360, sizeHint().height());
+  setMinimumWidth(TitleWidth(this));
+  resize(std::max(360, TitleWidth(this)), sizeHint().height());
 }
 
 bool RunInputPass(QWidget* owner, const QString& title, std::string& password) {
@@ -269,6 +271,7 @@ TFormRSAKeyParam::TFormRSAKeyParam(zk::ITextRes* texts, QWidget* owner) : QDialo
   layout->addLayout(MakeButtonRow({BitBtnAccept, BitBtnCancel}));
   connect(BitBtnAccept, &QPushButton::clicked, this, &QDialog::accept);
   connect(BitBtnCancel, &QPushButton::clicked, this, &QDialog::reject);
+  FitTitleAndLine(this);
 }
 
 int32_t TFormRSAKeyParam::Bits() const {
@@ -336,6 +339,7 @@ TFormPgpKeyInfo::TFormPgpKeyInfo(zk::ITextRes* texts, bool isPrivate, int32_t bi
   layout->addLayout(MakeButtonRow({BitBtnAccept, BitBtnCancel}));
   connect(BitBtnAccept, &QPushButton::clicked, this, &QDialog::accept);
   connect(BitBtnCancel, &QPushButton::clicked, this, &QDialog::reject);
+  FitTitleAndLine(this);
 }
 
 void TFormPgpKeyInfo::Read(zk::KeyOwner& o, std::string& password) const {

@@ -38,6 +38,7 @@ TFormOpenKeyStorage::TFormOpenKeyStorage(zk::ITextRes* texts, QWidget* owner) : 
   connect(LabeledEditPasswd, &QLineEdit::returnPressed, this, &QDialog::accept);
   connect(BitBtnApply, &QPushButton::clicked, this, &QDialog::accept);
   connect(BitBtnCancel, &QPushButton::clicked, this, &QDialog::reject);
+  FitTitleAndLine(this);
 }
 
 bool TFormOpenKeyStorage::Run(std::string& password) {

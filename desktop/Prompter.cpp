@@ -5,6 +5,8 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 
+#include "desktop/CommonUnit.h"
+
 namespace kiv {
 
 namespace {
@@ -57,6 +59,7 @@ BoxAnswer QtPrompter::Message(QWidget* owner, const QString& caption, const QStr
     case BoxButtons::kYesNoDefaultNo: qb = QMessageBox::Yes | QMessageBox::No; break;
   }
   QMessageBox box(qi, caption, text, qb, owner);
+  FitMessageBoxTitle(box);
   if (buttons == BoxButtons::kYesNoDefaultNo) box.setDefaultButton(QMessageBox::No);
   if (!owner) box.setWindowModality(Qt::ApplicationModal);
   switch (box.exec()) {

@@ -7,21 +7,39 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFontMetrics>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QTreeWidget>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <vector>
 #include <sstream>
 
+#include "desktop/AboutUnit.h"
 #include "desktop/ClipboardCoderUnit.h"
 #include "desktop/CommonUnit.h"
+#include "desktop/ContainerTypeUnit.h"
+#include "desktop/CopyFileUnit.h"
 #include "desktop/EnvOptUnit.h"
+#include "desktop/FolderPropsUnit.h"
+#include "desktop/InputStringUnit.h"
 #include "desktop/KeyDialogsUnit.h"
 #include "desktop/KeyStorageUnit.h"
+#include "desktop/MessageCommandsUnit.h"
 #include "desktop/OpenKeyStorageUnit.h"
+#include "desktop/OpenWizardUnit.h"
+#include "desktop/PassGenUnit.h"
+#include "desktop/SecretPropertiesUnit.h"
+#include "desktop/SecretTypeUnit.h"
+#include "desktop/SelectRSAUnit.h"
 #include "desktop/SetKeyStoragePassUnit.h"
 #include "desktop/SignUnit.h"
+#include "desktop/SafeTextIds.h"
 #include "desktop/ToolTextIds.h"
 #include "desktop/testing/DesktopTestSupport.h"
 #include "desktop/testing/FakeKeyStorage.h"
@@ -151,6 +169,73 @@ TEST_F(Screenshots, KeyAndToolWindows) {
       Shoot(form, pages[i]);
     }
   }
+}
+
+// Every window shows its whole title as the window manager draws it: in
+// bold, with the program's name after it, beside the frame's buttons.
+TEST_F(Screenshots, EveryWindowIsWideEnoughForItsTitle) {
+  const QString program = QApplication::applicationDisplayName();
+  QApplication::setApplicationDisplayName("Kivora 1.01");
+  zk::ITextRes* t = texts;
+  const zk::SecretProperties props{};
+  const zk::PgpCalendarTime when{};
+  const std::function<QDialog*()> windows[] = {
+      [t] { return new kiv::TFormOpenKeyStorage(t); },
+      [t] { return new kiv::TFormSetKeyStoragePass(t); },
+      [t] { return new kiv::TFormNewPassword(kiv::GetResText(t, kiv::txt::kExportPasswordTitle), t); },
+      [t] { return new kiv::TFormRSAKeyParam(t); },
+      [t, when] { return new kiv::TFormPgpKeyInfo(t, true, 1024, when, "anna"); },
+      [t] { return new kiv::TFormSelectDir(t); },
+      [this] { return new kiv::TFormSelectRSA(texts, keys); },
+      [this] { return new kiv::TFormKeyStorage(texts, keys); },
+      [this] { return new kiv::TFormSignCreate(texts, keys); },
+      [this] { return new kiv::TFormCheckSign(texts, keys); },
+      [this] { return new kiv::TFormClipboardCoder(texts, driver); },
+      [this] { return new kiv::TFormEnvOpt(params, texts, driver, QFont()); },
+      [this] { return new kiv::TFormPasswdGen(texts, params); },
+      [t, &props] { return new kiv::TFormSecretProperties(t, "/home/anna/a.kvs", props); },
+      [t] { return new kiv::TFormAbout(t); },
+      [this] { return new kiv::TFormWarning(texts, params, 1); },
+      [t] { return new kiv::TCopyFileForm(t, "/in", "1", 1, "/out", "2", 2); },
+      [t] { return new kiv::TFormFolderProps(t); },
+      [t] { return new kiv::TSearchDialog(t, false, nullptr); },
+      [t] { return new kiv::TSearchDialog(t, true, nullptr); },
+      [t] { return new kiv::TFormSecretType(t, 1); },
+      [t] { return new kiv::TContainerTypeForm(t, 1, false); },
+      [t] { return new kiv::TFormOpenWizard(t, 1, 1, 1, "/home/anna/a.kvs"); },
+      [t] { return new kiv::TFormInputPass(kiv::GetResText(t, kiv::txt::kKeyFilePassword)); },
+  };
+  // The one-line prompts, with each title the program gives them.
+  std::vector<std::function<QDialog*()>> prompts;
+  for (int32_t id : {kiv::txt::kAddExtensionTitle, kiv::txt::kNewFolder, kiv::txt::kRenameFolder,
+                     kiv::txt::kRenameFile})
+    prompts.push_back([t, id] {
+      return new kiv::TFormInputString("name", kiv::GetResText(t, id), kiv::GetResText(t, kiv::txt::kCancel),
+                                       kiv::GetResText(t, kiv::txt::kApply));
+    });
+  QFont bold = QApplication::font();
+  bold.setBold(true);
+  std::vector<std::function<QDialog*()>> all(std::begin(windows), std::end(windows));
+  all.insert(all.end(), prompts.begin(), prompts.end());
+  for (const auto& make : all) {
+    std::unique_ptr<QDialog> w(make());
+    w->show();
+    desktoptest::Drain();
+    const QString title = w->windowTitle() + QString::fromUtf8(" \xe2\x80\x94 Kivora 1.01");
+    // The frame's icon and its three buttons take about 160 pixels.
+    EXPECT_GE(w->width(), QFontMetrics(bold).horizontalAdvance(title) + 160)
+        << w->objectName().toStdString() << ": " << title.toStdString();
+  }
+  // A message box too, which sizes itself to its text alone.
+  QMessageBox box(QMessageBox::Information, kiv::GetResText(t, kiv::txt::kKeyStorageCaption), "Done.",
+                  QMessageBox::Ok);
+  kiv::FitMessageBoxTitle(box);
+  box.show();
+  desktoptest::Drain();
+  const QString title = box.windowTitle() + QString::fromUtf8(" \xe2\x80\x94 Kivora 1.01");
+  EXPECT_GE(box.width(), QFontMetrics(bold).horizontalAdvance(title) + 160) << title.toStdString();
+  box.hide();
+  QApplication::setApplicationDisplayName(program);
 }
 
 }  // namespace
