@@ -1,11 +1,13 @@
 #include "desktop/CommonUnit.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <QApplication>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QColor>
 #include <QLabel>
 #include <QLineEdit>
@@ -217,6 +219,18 @@ QHBoxLayout* MakeButtonRow(std::initializer_list<QWidget*> left,
 
 QHBoxLayout* MakeButtonRow(std::initializer_list<QWidget*> right) {
   return MakeButtonRow({}, right);
+}
+
+int OwnKeyRelease::Watch(const QEvent* e, std::initializer_list<int> keys) {
+  if (e->type() != QEvent::KeyPress && e->type() != QEvent::KeyRelease) return 0;
+  const auto* k = static_cast<const QKeyEvent*>(e);
+  const int key = k->key();
+  if (std::find(keys.begin(), keys.end(), key) == keys.end() || k->isAutoRepeat()) return 0;
+  if (e->type() == QEvent::KeyPress) {
+    pressed_ = key;
+    return 0;
+  }
+  return std::exchange(pressed_, 0) == key ? key : 0;
 }
 
 QString MainWindowCaption() {

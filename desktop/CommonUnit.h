@@ -5,6 +5,7 @@
 #include <QString>
 
 class QHBoxLayout;
+class QEvent;
 class QLabel;
 class QMessageBox;
 class QProgressBar;
@@ -101,6 +102,20 @@ QHBoxLayout* MakeButtonRow(std::initializer_list<QWidget*> left,
                            std::initializer_list<QWidget*> right);
 // The buttons at the right end of the row, after a stretch.
 QHBoxLayout* MakeButtonRow(std::initializer_list<QWidget*> right);
+
+// For a list that acts on a key's release: tells the release of a key whose
+// press the list saw itself, so the release of an Enter that accepted a
+// dialog before (a password box) does nothing there. Auto-repeats count as
+// the one press.
+class OwnKeyRelease {
+ public:
+  // Watches a key event of the list; answers the key of keys whose own
+  // release e is, else 0.
+  int Watch(const QEvent* e, std::initializer_list<int> keys);
+
+ private:
+  int pressed_ = 0;
+};
 
 // The caption of the program's main window ("Kivora 1.01").
 QString MainWindowCaption();

@@ -355,18 +355,10 @@ void kvTSafeView::TreeViewSafeDragDrop(const QTreeWidgetItem* node, const QMimeD
 bool kvTSafeView::eventFilter(QObject* watched, QEvent* e) {
   const QEvent::Type type = e->type();
   if (watched == list_ && (type == QEvent::KeyPress || type == QEvent::KeyRelease)) {
-    auto* k = static_cast<QKeyEvent*>(e);
-    const int key = k->key();
-    if (key != Qt::Key_Return && key != Qt::Key_Enter && key != Qt::Key_Delete) return false;
-    if (k->isAutoRepeat()) return type == QEvent::KeyRelease;
-    if (type == QEvent::KeyPress) {
-      pressedKey_ = key;
-      return false;
-    }
-    const bool own = std::exchange(pressedKey_, 0) == key;
-    if (own && key == Qt::Key_Delete) SafeDelete(view_);
-    else if (own) ListViewSafeDblClick(view_.SafeList().currentItem());
-    return true;
+    const int key = ownKeys_.Watch(e, {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Delete});
+    if (key == Qt::Key_Delete) SafeDelete(view_);
+    else if (key) ListViewSafeDblClick(view_.SafeList().currentItem());
+    return key != 0;
   } else if (watched == listViewport_ && type == QEvent::MouseButtonPress) {
     downPoint_ = static_cast<QMouseEvent*>(e)->position().toPoint();
     dragIndex_ = -1;

@@ -15,6 +15,7 @@
 class QMimeData;
 class QTreeWidget;
 class QTreeWidgetItem;
+#include "desktop/CommonUnit.h"
 #include "desktop/SafePathUnit.h"
 
 namespace kiv {
@@ -83,10 +84,8 @@ class kvTSafeView : public QObject {
   std::function<QIcon(const std::string&)> fileIcon_;
   QPoint downPoint_;
   int dragIndex_ = -1;
-  // The Return, Enter or Delete the list saw pressed (0: none): the list
-  // acts on the key's release, and only on the release of its own press,
-  // not on one whose press accepted a dialog (a password box) before.
-  int pressedKey_ = 0;
+  // Return, Enter and Delete act on the release of the list's own press.
+  OwnKeyRelease ownKeys_;
 };
 
 // The view of a main window, made on first use.

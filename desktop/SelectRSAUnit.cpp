@@ -68,10 +68,8 @@ TFormSelectRSA::TFormSelectRSA(zk::ITextRes* texts, zk::IKeysCtrl* keys, QWidget
 }
 
 bool TFormSelectRSA::eventFilter(QObject* o, QEvent* e) {
-  if (o == ListViewKeys && e->type() == QEvent::KeyRelease) {
-    auto* k = static_cast<QKeyEvent*>(e);
-    if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) Accept();
-  }
+  // Enter accepts on the release of the list's own press.
+  if (o == ListViewKeys && ownKeys_.Watch(e, {Qt::Key_Return, Qt::Key_Enter})) Accept();
   return QDialog::eventFilter(o, e);
 }
 

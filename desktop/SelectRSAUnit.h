@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QString>
 
+#include "desktop/CommonUnit.h"
 #include "kvSafeDriver.h"
 #include "zk5script.h"
 
@@ -33,6 +34,7 @@ class TFormSelectRSA : public QDialog {
  private:
   void Accept();
   uint32_t pairs_ = 0;
+  OwnKeyRelease ownKeys_;
 };
 
 // Runs the dialog; true with the choice when a key was accepted.

@@ -411,6 +411,20 @@ TEST(Pages, SelectRsaSecondPublicKeyOfFiveRows) {
   d.ListViewKeys->setCurrentItem(d.ListViewKeys->topLevelItem(2));
   d.BitBtnAccept->click();
   EXPECT_EQ(std::pair(d.keyList, d.keyIndex), std::pair(1, 2));
+  // Enter on the list accepts on the release of a press the list saw: the
+  // release of the Enter that accepted the key storage's password does not.
+  kiv::TFormSelectRSA e(nullptr, keys);
+  e.ListViewKeys->setCurrentItem(e.ListViewKeys->topLevelItem(1));
+  auto key = [&](QEvent::Type type) {
+    QKeyEvent k(type, Qt::Key_Return, Qt::NoModifier);
+    QCoreApplication::sendEvent(e.ListViewKeys, &k);
+  };
+  key(QEvent::KeyRelease);
+  EXPECT_FALSE(e.accepted);
+  key(QEvent::KeyPress);
+  key(QEvent::KeyRelease);
+  EXPECT_TRUE(e.accepted);
+  EXPECT_EQ(std::pair(e.keyList, e.keyIndex), std::pair(1, 1));
   keys->Release();
 }
 
