@@ -221,11 +221,17 @@ QHBoxLayout* MakeButtonRow(std::initializer_list<QWidget*> right) {
   return MakeButtonRow({}, right);
 }
 
+bool OwnKeyRelease::IsOneOf(const QEvent* e, std::initializer_list<int> keys) {
+  if (e->type() != QEvent::KeyPress && e->type() != QEvent::KeyRelease) return false;
+  const int key = static_cast<const QKeyEvent*>(e)->key();
+  return std::find(keys.begin(), keys.end(), key) != keys.end();
+}
+
 int OwnKeyRelease::Watch(const QEvent* e, std::initializer_list<int> keys) {
-  if (e->type() != QEvent::KeyPress && e->type() != QEvent::KeyRelease) return 0;
+  if (!IsOneOf(e, keys)) return 0;
   const auto* k = static_cast<const QKeyEvent*>(e);
   const int key = k->key();
-  if (std::find(keys.begin(), keys.end(), key) == keys.end() || k->isAutoRepeat()) return 0;
+  if (k->isAutoRepeat()) return 0;
   if (e->type() == QEvent::KeyPress) {
     pressed_ = key;
     return 0;

@@ -112,6 +112,8 @@ class OwnKeyRelease {
   // Watches a key event of the list; answers the key of keys whose own
   // release e is, else 0.
   int Watch(const QEvent* e, std::initializer_list<int> keys);
+  // Whether e is a press or release of one of keys.
+  static bool IsOneOf(const QEvent* e, std::initializer_list<int> keys);
 
  private:
   int pressed_ = 0;

@@ -68,8 +68,12 @@ TFormSelectRSA::TFormSelectRSA(zk::ITextRes* texts, zk::IKeysCtrl* keys, QWidget
 }
 
 bool TFormSelectRSA::eventFilter(QObject* o, QEvent* e) {
-  // Enter accepts on the release of the list's own press.
-  if (o == ListViewKeys && ownKeys_.Watch(e, {Qt::Key_Return, Qt::Key_Enter})) Accept();
+  // Enter accepts on the release of the list's own press. The press stays
+  // the list's: passed on, it would press the dialog's default button.
+  if (o == ListViewKeys && OwnKeyRelease::IsOneOf(e, {Qt::Key_Return, Qt::Key_Enter})) {
+    if (ownKeys_.Watch(e, {Qt::Key_Return, Qt::Key_Enter})) Accept();
+    return true;
+  }
   return QDialog::eventFilter(o, e);
 }
 

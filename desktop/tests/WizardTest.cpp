@@ -419,11 +419,16 @@ TEST(Pages, SelectRsaSecondPublicKeyOfFiveRows) {
     QKeyEvent k(type, Qt::Key_Return, Qt::NoModifier);
     QCoreApplication::sendEvent(e.ListViewKeys, &k);
   };
+  e.show();
   key(QEvent::KeyRelease);
   EXPECT_FALSE(e.accepted);
+  // The press is the list's own: it does not press the default button
+  // (Cancel, the first made), which would close the dialog unchosen.
   key(QEvent::KeyPress);
+  EXPECT_TRUE(e.isVisible());
   key(QEvent::KeyRelease);
   EXPECT_TRUE(e.accepted);
+  EXPECT_EQ(e.result(), QDialog::Accepted);
   EXPECT_EQ(std::pair(e.keyList, e.keyIndex), std::pair(1, 1));
   keys->Release();
 }
