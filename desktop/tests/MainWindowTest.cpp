@@ -12,6 +12,9 @@
 #include <QDir>
 #include <QImage>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QRegularExpression>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextEdit>
@@ -831,6 +834,30 @@ bool Blank(const QImage& img) {
 }
 
 using desktoptest::LanguageFile;
+
+// In the shipped English, no two items of one menu (nor two menus of the
+// bar) share an underlined letter: Alt and a letter always reach one item.
+TEST_F(Window, EveryMenuHasDistinctAccessKeys) {
+  driver->texts->given = LanguageFile(zktest::ProgramDir() + "/kiv_en.txt");
+  Make();
+  const QList<QMenu*> menus = form->findChildren<QMenu*>();
+  auto check = [](const QString& where, const QList<QAction*>& actions) {
+    std::map<QChar, QString> taken;
+    for (QAction* a : actions) {
+      if (a->isSeparator()) continue;
+      const QString text = a->text();
+      const qsizetype amp = text.indexOf(QRegularExpression("&[^&]"));
+      if (amp < 0) continue;
+      const QChar key = text.at(amp + 1).toLower();
+      auto [it, fresh] = taken.emplace(key, text);
+      EXPECT_TRUE(fresh) << where.toStdString() << ": '" << QString(key).toStdString() << "' in "
+                         << it->second.toStdString() << " and " << text.toStdString();
+    }
+  };
+  check("menu bar", form->menuBar()->actions());
+  for (QMenu* m : menus) check(m->objectName(), m->actions());
+  EXPECT_GT(menus.size(), 5);
+}
 
 TEST_F(Window, PicturesOfTheFourStatesAndAbout) {
   // In the shipped English when the build has put it beside the tests.
