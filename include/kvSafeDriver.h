@@ -59,6 +59,8 @@ inline constexpr char KivISafeCallback[] = "kiv.ISafeCallback";
 inline constexpr char KivISafe[] = "kiv.ISafe";
 // The driver's second interface: what its Start has to tell the user.
 inline constexpr char KivIStartNotes[] = "kiv.IStartNotes";
+// An open safe's second interface: catalogue entries its open passed over.
+inline constexpr char KivISafeRefused[] = "kiv.ISafeRefused";
 
 // The class id of the file-manager context-menu extension (kiv_shell_ext),
 // written by the driver's shell registration and by the extension's own.
@@ -563,6 +565,27 @@ struct ISafe : IBase {
   // The file's bytes followed by a zero byte, in a runtime block;
   // kInvalidArg null out, kNotFound, or the coder's codes.
   virtual StatusCode ReadFile(const char* filePath, char** dataOut, IProgress* progress) = 0;
+};
+
+// kiv.ISafeRefused, asked of an open safe (the object behind kiv.ISafe):
+// the entries of a loaded catalogue that cannot be a file name on this
+// system or cannot be told apart from another entry, and so were left out
+// of the tree (a refused folder with everything in it) while every other
+// entry stayed reachable. A new safe has none.
+enum SafeRefusedReason : int32_t {
+  kRefusedReservedName = 1,  // empty, "." or ".."
+  kRefusedBadCharacter = 2,  // holds "\\", "/" or NUL
+  kRefusedDuplicate = 3,     // the same bytes as an entry before it in its folder
+};
+struct ISafeRefused : IBase {
+  virtual uint32_t GetRefusedCount() = 0;  // a count, not a status
+  // Entry index: its folder's path ("\\" between components), its name's
+  // bytes as stored (NUL included, so with their length), whether it is a
+  // folder (1) or a file (0), and the reason. Each out may be null; the
+  // strings are runtime blocks. kInvalidArg an index past the count.
+  virtual StatusCode GetRefusedAt(uint32_t index, char** folderPathOut, char** nameOut,
+                                  uint32_t* nameLengthOut, int32_t* isFolderOut,
+                                  int32_t* reasonOut) = 0;
 };
 
 // opgp.IOpenPGPKey (class opgp.Key): the optional OpenPGP component.
