@@ -433,6 +433,30 @@ struct Mont {
   } while (0)
 #endif
 
+// r = x - m when x + carry * 2^(64n) >= m, else r = x (r may be x): the last
+// step of a Montgomery product or of a doubling mod m, whose value is < 2m.
+void SubtractModulusOnce(uint64_t* r, const uint64_t* x, bool carry, const uint64_t* m, int n) {
+  bool ge = carry;
+  if (!ge) {
+    ge = true;
+    for (int j = n - 1; j >= 0; --j)
+      if (x[j] != m[j]) {
+        ge = x[j] > m[j];
+        break;
+      }
+  }
+  if (ge) {
+    uint64_t borrow = 0;
+    for (int j = 0; j < n; ++j) {
+      u128 d = u128(x[j]) - m[j] - borrow;
+      r[j] = uint64_t(d);
+      borrow = uint64_t(d >> 64) & 1;
+    }
+  } else if (r != x) {
+    std::memcpy(r, x, size_t(n) * 8);
+  }
+}
+
 // r = a * b / 2^(64n) mod m, with a, b < m, by product scanning with the
 // reduction folded into each column; t holds 2n + 2 words.
 void MontMul(uint64_t* r, const uint64_t* a, const uint64_t* b, const Mont& c, uint64_t* t) {
@@ -460,25 +484,7 @@ void MontMul(uint64_t* r, const uint64_t* a, const uint64_t* b, const Mont& c, u
     c0 = c1, c1 = c2, c2 = 0;
   }
   // out + c0 * 2^(64n) < 2m: one conditional subtraction.
-  bool ge = c0 != 0;
-  if (!ge) {
-    ge = true;
-    for (int j = n - 1; j >= 0; --j)
-      if (out[j] != m[j]) {
-        ge = out[j] > m[j];
-        break;
-      }
-  }
-  if (ge) {
-    uint64_t borrow = 0;
-    for (int j = 0; j < n; ++j) {
-      u128 d = u128(out[j]) - m[j] - borrow;
-      r[j] = uint64_t(d);
-      borrow = uint64_t(d >> 64) & 1;
-    }
-  } else {
-    std::memcpy(r, out, size_t(n) * 8);
-  }
+  SubtractModulusOnce(r, out, c0 != 0, m, n);
 }
 
 // r = a^2 / 2^(64n) mod m: as MontMul, each cross product taken once and doubled.
@@ -512,26 +518,7 @@ void MontSqr(uint64_t* r, const uint64_t* a, const Mont& c, uint64_t* t) {
     c0 = c1, c1 = c2, c2 = 0;
   }
   out[n - 1] = c0;
-  c0 = c1;
-  bool ge = c0 != 0;
-  if (!ge) {
-    ge = true;
-    for (int j = n - 1; j >= 0; --j)
-      if (out[j] != m[j]) {
-        ge = out[j] > m[j];
-        break;
-      }
-  }
-  if (ge) {
-    uint64_t borrow = 0;
-    for (int j = 0; j < n; ++j) {
-      u128 d = u128(out[j]) - m[j] - borrow;
-      r[j] = uint64_t(d);
-      borrow = uint64_t(d >> 64) & 1;
-    }
-  } else {
-    std::memcpy(r, out, size_t(n) * 8);
-  }
+  SubtractModulusOnce(r, out, c1 != 0, m, n);
 }
 
 void ToWords(uint64_t* w, int n, const uint32_t* limbs, int32_t count) {
@@ -792,23 +779,7 @@ StatusCode ModExp2(BigNumber& r, const BigNumber& x, const BigNumber& m) {
       uint64_t top = acc[n - 1] >> 63;
       for (int j = n - 1; j > 0; --j) acc[j] = (acc[j] << 1) | (acc[j - 1] >> 63);
       acc[0] <<= 1;
-      bool ge = top != 0;
-      if (!ge) {
-        ge = true;
-        for (int j = n - 1; j >= 0; --j)
-          if (acc[j] != ms.m[j]) {
-            ge = acc[j] > ms.m[j];
-            break;
-          }
-      }
-      if (ge) {
-        uint64_t borrow = 0;
-        for (int j = 0; j < n; ++j) {
-          u128 d = u128(acc[j]) - ms.m[j] - borrow;
-          acc[j] = uint64_t(d);
-          borrow = uint64_t(d >> 64) & 1;
-        }
-      }
+      SubtractModulusOnce(acc, acc, top != 0, ms.m, n);
     }
   }
   MontMul(acc, acc, one, c, ms.t);

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "ByteOrder.h"
 #include "zk5main.h"
 
 namespace zk::cipher {
@@ -212,15 +213,9 @@ StatusCode Rsa::Export(uint8_t** blob, uint32_t* size, int numbers) {
   for (int i = 0; i < numbers; ++i) {
     const BigNumber& b = *numbers_[i];
     uint32_t c = uint32_t(b.count);
-    *w++ = uint8_t(c);
-    *w++ = uint8_t(c >> 8);
-    for (uint32_t k = 0; k < c; ++k) {
-      uint32_t v = b.limbs[k];
-      *w++ = uint8_t(v);
-      *w++ = uint8_t(v >> 8);
-      *w++ = uint8_t(v >> 16);
-      *w++ = uint8_t(v >> 24);
-    }
+    StoreLE16(w, uint16_t(c));
+    w += 2;
+    for (uint32_t k = 0; k < c; ++k, w += 4) StoreLE32(w, b.limbs[k]);
   }
   *blob = out;
   *size = uint32_t(total);
@@ -247,7 +242,7 @@ StatusCode Rsa::Import(const uint8_t* blob, uint32_t size, int numbers) {
       ClearKey();
       return kInvalidArg;
     }
-    uint32_t c = uint32_t(blob[pos]) | uint32_t(blob[pos + 1]) << 8;
+    uint32_t c = LoadLE16(blob + pos);
     pos += 2;
     if (uint64_t(size - pos) < 4 * uint64_t(c)) {
       ClearKey();
@@ -258,9 +253,7 @@ StatusCode Rsa::Import(const uint8_t* blob, uint32_t size, int numbers) {
       ClearKey();
       return kNoMemory;
     }
-    for (uint32_t k = 0; k < c; ++k, pos += 4)
-      b.limbs[k] = uint32_t(blob[pos]) | uint32_t(blob[pos + 1]) << 8 | uint32_t(blob[pos + 2]) << 16 |
-                   uint32_t(blob[pos + 3]) << 24;
+    for (uint32_t k = 0; k < c; ++k, pos += 4) b.limbs[k] = LoadLE32(blob + pos);
     b.count = int32_t(c);
   }
   return kOk;
