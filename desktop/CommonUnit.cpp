@@ -17,6 +17,7 @@
 #include <QWidget>
 
 #include "ToolkitObject.h"
+#include "desktop/CarrierTextIds.h"
 #include "desktop/OpenKeyStorageUnit.h"
 #include "desktop/SetKeyStoragePassUnit.h"
 #include "desktop/ProgressUnit.h"
@@ -280,6 +281,39 @@ bool ShowToolkitError(QWidget* owner, zk::ITextRes* texts, StatusCode code, cons
   // One line break between the prefix and the text.
   ErrorBox(owner, MainWindowCaption(), prefix + "\n " + text);
   return false;
+}
+
+int32_t CarrierRefusalTextId(int32_t format, int32_t variant) {
+  for (const CarrierRefusalRow& r : kCarrierRefusals)
+    if (r.format == format && r.variant == variant) return r.text;
+  for (const CarrierRefusalRow& r : kCarrierRefusals)
+    if (r.format == format && r.variant == zk::kCarrierNotRecognised) return r.text;
+  return txt::kErrBadFormat;
+}
+
+QString CarrierShortfallText(zk::ITextRes* texts, zk::IBase* secret) {
+  zk::Held<zk::ICarrierCheck> check(
+      secret ? QueryToolkitInterface<zk::ICarrierCheck>(secret, zk::id::KivICarrierCheck) : nullptr);
+  int32_t kind = 0;
+  uint64_t capacity = 0, needed = 0;
+  if (!check || check->GetShortfall(&kind, &capacity, &needed) != 0) return {};
+  for (const CarrierKindText& k : kCarrierTooSmall)
+    if (k.kind == kind)
+      return GetResText(texts, k.text)
+          .arg(FormatGroupedNumber(int64_t(capacity)), FormatGroupedNumber(int64_t(needed)));
+  return {};
+}
+
+bool ShowSecretError(QWidget* owner, zk::ITextRes* texts, zk::IBase* secret, StatusCode code,
+                     const QString& prefix) {
+  if (code == zk::kTooMuch) {
+    const QString sizes = CarrierShortfallText(texts, secret);
+    if (!sizes.isEmpty()) {
+      ErrorBox(owner, MainWindowCaption(), prefix + "\n " + sizes);
+      return false;
+    }
+  }
+  return ShowToolkitError(owner, texts, code, prefix);
 }
 
 bool ShowKeyStorageError(QWidget* owner, zk::ITextRes* texts, StatusCode code,

@@ -63,6 +63,18 @@ int32_t KeyStorageErrorTextId(StatusCode code);
 bool ShowToolkitError(QWidget* owner, zk::ITextRes* texts, StatusCode code, const QString& prefix);
 // True for 0; the key storage's own codes show their text under caption;
 // every other code goes to ShowToolkitError with caption as prefix.
+// The text of a refused carrier: the row of kCarrierRefusals for the
+// format and the variant the engine recognised, else the format's row for
+// any other refusal, else the text of an unknown or damaged format.
+int32_t CarrierRefusalTextId(int32_t format, int32_t variant);
+// The sentence of a save the secret's engine refused because its carrier is
+// too small, with both sizes and the carrier's kind word; empty when the
+// engine tells nothing of it (the secret may be null).
+QString CarrierShortfallText(zk::ITextRes* texts, zk::IBase* secret);
+// ShowToolkitError for a failed write of a secret: a carrier too small is
+// told with both sizes, every other code as ShowToolkitError tells it.
+bool ShowSecretError(QWidget* owner, zk::ITextRes* texts, zk::IBase* secret, StatusCode code,
+                     const QString& prefix);
 bool ShowKeyStorageError(QWidget* owner, zk::ITextRes* texts, StatusCode code,
                          const QString& caption);
 

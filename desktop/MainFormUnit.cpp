@@ -779,7 +779,7 @@ void TMainForm::ShowFailure(SecretOperation op, StatusCode code) {
   const QString prefix = op == SecretOperation::kSave
                             ? PlainMenuText(GetResText(texts_, txt::kMenuSave))
                             : GetResText(texts_, txt::kDeleteFailed);
-  ShowToolkitError(this, texts_, code, prefix);
+  ShowSecretError(this, texts_, Model().Secret(), code, prefix);
 }
 
 void TMainForm::mnSecretNewClick() {

@@ -26,7 +26,6 @@
 #include "desktop/WizardTextIds.h"
 #include "desktop/zk5Base.hpp"
 #include "ToolkitObject.h"
-#include "zk5Steg.h"
 
 namespace kiv {
 
@@ -96,37 +95,31 @@ void ShowContent(SecretChainView& f, bool isNew) {
     ShowWarning(f.Owner(), f.Texts(), f.Params(), txt::kCarrierWarning);
 }
 
-// True when the carrier tells that it holds fewer hidden bytes than a
-// secret's prefix. Carriers that store no length report their capacity, so
-// a picture or sound that could hold a secret never counts as empty here.
-bool NothingHidden(const std::string& path, int32_t format) {
-  const char* cls = nullptr;
-  switch (format) {
-    case 2: cls = zk::id::StegBMP; break;
-    case 3: cls = zk::id::StegPNG; break;
-    case 4: cls = zk::id::StegJPEG; break;
-    case 5: cls = zk::id::StegGIF; break;
-    case 16: cls = zk::id::StegText; break;
-    case 32: cls = zk::id::StegWAVE; break;
-    case 33: cls = zk::id::StegMP3; break;
-    case 48: cls = zk::id::StegZIP; break;
-    default: return false;
-  }
-  zk::Held<zk::IBase> folder;
-  if (ToolkitCreateInstance(zk::id::FosFileSys, &folder) != 0 || !folder) return false;
-  zk::Held<zk::IFileSystem> fs(QueryToolkitInterface<zk::IFileSystem>(folder, zk::id::StreamIFileSystem));
-  if (!fs) return false;
-  zk::Held<zk::IFileStrem> file;
-  StatusCode rc = fs->OpenFile(path.c_str(), zk::kOpenBinary, &file);
-  if (rc != 0 || !file) return false;
+// What the engine tells of a carrier file (kiv.ICarrierCheck of the secret
+// object): whether its carrier class refuses it and why, and the hidden
+// bytes of one it takes. Carriers that store no length report their
+// capacity, so a picture or sound that could hold a secret never counts as
+// empty. known is false when the engine cannot tell.
+struct CarrierVerdict {
+  bool known = false;
+  int32_t variant = zk::kCarrierAccepted;
   uint64_t hidden = 0;
-  rc = -1;
-  zk::Held<zk::IBase> object;
-  if (ToolkitCreateInstance(cls, &object) == 0 && object) {
-    zk::Held<zk::ICarrier> carrier(QueryToolkitInterface<zk::ICarrier>(object, zk::id::StegICarrier));
-    if (carrier) rc = carrier->GetHiddenSize(file, &hidden);
-  }
-  return rc == 0 && hidden < kSecretPrefixBytes;
+  bool Refused() const { return known && variant != zk::kCarrierAccepted; }
+  bool NothingHidden() const { return known && variant == zk::kCarrierAccepted && hidden < kSecretPrefixBytes; }
+};
+
+// Runs where engine calls run (the worker under the wait window).
+CarrierVerdict CheckCarrier(zk::IKivSecret* secret, const std::string& path, int32_t format) {
+  CarrierVerdict v;
+  zk::Held<zk::ICarrierCheck> check(QueryToolkitInterface<zk::ICarrierCheck>(secret, zk::id::KivICarrierCheck));
+  if (check) v.known = check->CheckCarrier(path.c_str(), format, &v.variant, &v.hidden) == 0;
+  return v;
+}
+
+// A carrier the program cannot use: what is not supported, and what to do.
+void ShowCarrierRefused(SecretChainView& f, const QString& caption, int32_t format, int32_t variant) {
+  CurrentPrompter().Message(f.Owner(), caption, Text(f, CarrierRefusalTextId(format, variant)), BoxIcon::kWarning,
+                            BoxButtons::kOk);
 }
 
 }  // namespace
@@ -172,6 +165,7 @@ int32_t NewSecretParamsStep(SecretChainView& f) {
   uint64_t capacity = 0;
   if (c.carrierFormat != zk::kFormatSecretFile) {
     StatusCode rc;
+    CarrierVerdict carrier;
     {
       // The probe goes before any box is shown.
       zk::Held<zk::IKivSecret> probe;
@@ -179,8 +173,15 @@ int32_t NewSecretParamsStep(SecretChainView& f) {
         StartFailure(QApplication::applicationName(), "Can not create a new secret!", -6);
       const std::string path = f.Model().Path();
       const int32_t format = c.carrierFormat;
-      rc = WaitRun(f.Owner()->windowTitle(), Text(f, txt::kPleaseWait),
-                   [&] { return probe->GetCapacity(path.c_str(), format, &capacity); });
+      rc = WaitRun(f.Owner()->windowTitle(), Text(f, txt::kPleaseWait), [&] {
+        StatusCode r = probe->GetCapacity(path.c_str(), format, &capacity);
+        if (r != 0) carrier = CheckCarrier(probe, path, format);
+        return r;
+      });
+    }
+    if (carrier.Refused()) {
+      ShowCarrierRefused(f, Text(f, txt::kCarrierCapacity), c.carrierFormat, carrier.variant);
+      return kWizardBack;
     }
     if (!ShowKeyStorageError(f.Owner(), f.Texts(), rc, Text(f, txt::kCarrierCapacity))) return kWizardBack;
   }
@@ -379,13 +380,20 @@ void OpenSecretPath(SecretChainView& f, const std::string& path) {
   }
   int32_t version = 0, content = 0, keyKind = 0;
   zk::IKivSecret* secret = f.Model().Secret();
+  CarrierVerdict carrier;
   StatusCode rc = WaitRun(f.Owner()->windowTitle(), Text(f, txt::kPleaseWait), [&] {
-    return secret->Probe(path.c_str(), format, &version, &content, &keyKind);
+    StatusCode r = secret->Probe(path.c_str(), format, &version, &content, &keyKind);
+    if (r != 0 && format != zk::kFormatSecretFile) carrier = CheckCarrier(secret, path, format);
+    return r;
   });
-  // Told before any password is asked: the hidden bytes are no secret, or
-  // the carrier holds too few hidden bytes for one.
-  if (rc == zk::kNoMessages ||
-      ((rc == -14 || rc == -6 || rc == -15) && NothingHidden(path, format))) {
+  // Told before any password is asked: a carrier that cannot hold a secret
+  // at all, hidden bytes that are no secret, or too few hidden bytes for one.
+  if (carrier.Refused()) {
+    ShowCarrierRefused(f, f.Owner()->windowTitle(), format, carrier.variant);
+    DropSecretObject(f);
+    return;
+  }
+  if (rc == zk::kNoMessages || carrier.NothingHidden()) {
     CurrentPrompter().Message(f.Owner(), f.Owner()->windowTitle(), Text(f, txt::kNoSecretFound),
                               BoxIcon::kInformation, BoxButtons::kOk);
     DropSecretObject(f);

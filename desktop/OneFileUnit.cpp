@@ -99,7 +99,7 @@ void OneFileAddClick(OneFileView& f) {
   const StatusCode r = WithProgress(title, path, [&file, &p, flags](zk::IProgress* progress) {
     return file->LoadFromDisk(p.constData(), flags, progress);
   });
-  if (ShowToolkitError(f.Owner(), f.Texts(), r, title)) {
+  if (ShowSecretError(f.Owner(), f.Texts(), f.Model().Secret(), r, title)) {
     // The engine has written the secret with its new file.
     f.Model().Written();
     FillOneFileView(f);

@@ -315,7 +315,7 @@ struct ExtractBatch : Batch {
 }  // namespace
 
 void ShowSafeBatch(WindowContext& f, const SafeBatchResult& r, int32_t prefix) {
-  if (r.error != 0) ShowToolkitError(f.Owner(), f.Texts(), r.error, Text(f, prefix));
+  if (r.error != 0) ShowSecretError(f.Owner(), f.Texts(), f.Model().Secret(), r.error, Text(f, prefix));
   if (!r.refused.empty()) {
     QString text = Text(f, txt::kUnsafeNames);
     for (const std::string& n : r.refused) text += "\n" + QString::fromStdString(n);

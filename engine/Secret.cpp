@@ -11,6 +11,7 @@
 #include <ctime>
 
 #include "ByteOrder.h"
+#include "CarrierVariant.h"
 #include "EngineFactories.h"
 #include "EngineTables.h"
 #include "StreamCopy.h"
@@ -42,11 +43,14 @@ constexpr int32_t kPermOwner = 0x0180;                           // 0600
 constexpr uint32_t kCarrierProbeLimit = 4096;
 
 
-class Secret final : public ToolkitObject<Secret, IKivSecret, IStreamProvider, IDigestingStreams> {
+class Secret final
+    : public ToolkitObject<Secret, IKivSecret, IStreamProvider, IDigestingStreams, ICarrierCheck> {
  public:
   static constexpr const char* kClassId = id::KivSecret;
-  static constexpr InterfaceSlot kInterfaces[] = {
-      {id::KivIKivSecret, 0}, {id::KivIStreamProvider, 1}, {kIdDigestingStreams, 2}};
+  static constexpr InterfaceSlot kInterfaces[] = {{id::KivIKivSecret, 0},
+                                                  {id::KivIStreamProvider, 1},
+                                                  {kIdDigestingStreams, 2},
+                                                  {id::KivICarrierCheck, 3}};
 
   ~Secret() {
     Close();
@@ -114,6 +118,8 @@ class Secret final : public ToolkitObject<Secret, IKivSecret, IStreamProvider, I
     copyType_ = false;
     readOnly_ = false;
     open_ = false;
+    shortKind_ = 0;
+    shortCapacity_ = shortNeeded_ = 0;
     return kOk;
   }
 
@@ -177,6 +183,46 @@ class Secret final : public ToolkitObject<Secret, IKivSecret, IStreamProvider, I
     return carrier->GetCapacity(file, capacityOut);
   }
 
+  // ---------------------------------------------------------- ICarrierCheck
+
+  StatusCode CheckCarrier(const char* path, int32_t format, int32_t* variantOut,
+                          uint64_t* hiddenOut) override {
+    if (!path || !variantOut || !hiddenOut) return kInvalidArg;
+    *variantOut = kCarrierAccepted;
+    *hiddenOut = 0;
+    ZK_REQUIRE(fs_, id::StreamIFileSystem);
+    Held<ICarrier> carrier;
+    bool copyType = false;
+    StatusCode st = MakeCarrier(format, &carrier, &copyType);
+    if (st != kOk) return st;
+    Held<IFileStrem> file;
+    if ((st = fs_->OpenFile(path, kModeReadOnly, &file)) != kOk) return st;
+    if (!file) return kNoMemory;
+    return Guard([&]() -> StatusCode {
+      uint64_t capacity = 0;
+      StatusCode rc = carrier->GetCapacity(file, &capacity);
+      if (rc == kInvalidFormat || rc == kReadError) {
+        *variantOut = RefusedCarrierVariant(format, StreamBytes(file));
+        return kOk;
+      }
+      if (rc != kOk) return rc;
+      // Nothing hidden: a carrier without its hiding place says so with
+      // kNotExecuted (an MP3 without a tag).
+      uint64_t hidden = 0;
+      rc = carrier->GetHiddenSize(file, &hidden);
+      if (rc == kOk) *hiddenOut = hidden;
+      else if (rc != kNotExecuted) return rc;
+      return kOk;
+    });
+  }
+
+  StatusCode GetShortfall(int32_t* kindOut, uint64_t* capacityOut, uint64_t* neededOut) override {
+    if (kindOut) *kindOut = shortKind_;
+    if (capacityOut) *capacityOut = shortCapacity_;
+    if (neededOut) *neededOut = shortNeeded_;
+    return shortNeeded_ ? kOk : kNotFound;
+  }
+
   // ------------------------------------------------------- IStreamProvider
 
   StatusCode CreateStream(int32_t large, IFileStrem** out) override {
@@ -209,6 +255,8 @@ class Secret final : public ToolkitObject<Secret, IKivSecret, IStreamProvider, I
 
  private:
   StatusCode DoSave(IFileStrem* content, IProgress* progress, const void* extra, uint32_t extraLength) {
+    shortKind_ = 0;
+    shortCapacity_ = shortNeeded_ = 0;
     if (!content) return kInvalidArg;
     if (!open_) return kNotOpen;
     if (!extra) extraLength = 0;
@@ -225,7 +273,13 @@ class Secret final : public ToolkitObject<Secret, IKivSecret, IStreamProvider, I
       medium_->Seek(0, kSeekSet);
       if ((st = carrier_->GetCapacity(medium_, &capacity)) != kOk) return st;
       capacity_ = capacity;
-      if (capacity < total + overhead) return kTooMuch;
+      if (capacity < total + overhead) {
+        // Told with both sizes: the carrier holds too little.
+        shortKind_ = carrier_->GetCarrierKind();
+        shortCapacity_ = capacity;
+        shortNeeded_ = total + overhead;
+        return kTooMuch;
+      }
     }
 
     // The digest: the one a digesting work stream ran while it was written,
@@ -826,6 +880,11 @@ class Secret final : public ToolkitObject<Secret, IKivSecret, IStreamProvider, I
   uint32_t created_ = 0;
   uint32_t modified_ = 0;
   uint64_t capacity_ = 0;
+  // The last save refused for want of room: the carrier's kind, what it
+  // holds, and what the secret needed (0: not refused so).
+  int32_t shortKind_ = 0;
+  uint64_t shortCapacity_ = 0;
+  uint64_t shortNeeded_ = 0;
   uint64_t contentSize_ = 0;
   char* path_ = nullptr;
   KeyInfo keyInfo_ = {};

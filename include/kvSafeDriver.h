@@ -61,6 +61,9 @@ inline constexpr char KivISafe[] = "kiv.ISafe";
 inline constexpr char KivIStartNotes[] = "kiv.IStartNotes";
 // An open safe's second interface: catalogue entries its open passed over.
 inline constexpr char KivISafeRefused[] = "kiv.ISafeRefused";
+// A secret's second interface: whether a carrier file can be used and why
+// not, and the sizes behind a save that did not fit.
+inline constexpr char KivICarrierCheck[] = "kiv.ICarrierCheck";
 
 // The class id of the file-manager context-menu extension (kiv_shell_ext),
 // written by the driver's shell registration and by the extension's own.
@@ -565,6 +568,51 @@ struct ISafe : IBase {
   // The file's bytes followed by a zero byte, in a runtime block;
   // kInvalidArg null out, kNotFound, or the coder's codes.
   virtual StatusCode ReadFile(const char* filePath, char** dataOut, IProgress* progress) = 0;
+};
+
+// kiv.ICarrierCheck, asked of a secret (the object behind kiv.IKivSecret):
+// what a carrier file is to this build, told from its own bytes, and the
+// sizes behind the last save refused for want of room.
+//
+// Carrier variants: 0 the carrier class takes the file; 1 refused, for no
+// reason named here (another kind of file, or damaged); the others are
+// refused variants of the accepted formats, numbered format x 100 + n.
+// New variants take new numbers; a number is never reused.
+enum CarrierVariant : int32_t {
+  kCarrierAccepted = 0,
+  kCarrierNotRecognised = 1,
+  kBmpRle = 201,            // compression RLE8 or RLE4
+  kBmpBitFields = 202,      // compression with colour masks (bit fields)
+  kBmpPalette = 203,        // 1, 4 or 8 bits per pixel
+  kBmpTopDown = 204,        // negative height: top row first
+  kPngAfterEnd = 301,       // bytes after IEND that are not whole chunks
+  kJpegExifFirst = 401,     // the first segment is APP1 "Exif"
+  kJpegXmpFirst = 402,      // the first segment is APP1 with XMP
+  kJpegNoJfif = 403,        // the first segment is not the JFIF APP0
+  kTextUtf16 = 1601,        // a byte-order mark or every other byte zero
+  kTextControl = 1602,      // control bytes other than tab, CR and LF
+  kWaveExtensible = 3201,   // WAVE_FORMAT_EXTENSIBLE with PCM samples
+  kWaveFloat = 3202,        // floating-point samples
+  kWaveAdpcm = 3203,        // Microsoft or IMA ADPCM
+  kWaveManyChannels = 3204, // the extensible form with more than two channels
+  kWaveCompressed = 3205,   // any other coded (not PCM) format tag
+  kZipDataDescriptor = 4801,// an entry with its sizes after its data
+  kZip64 = 4802,            // ZIP64 records or fields
+};
+struct ICarrierCheck : IBase {
+  // The file at path as a carrier of format (only read): variantOut
+  // kCarrierAccepted when the carrier class takes it, hiddenOut then the
+  // hidden bytes the carrier reports (its capacity for carriers that store
+  // no length; 0 when it holds none); otherwise the refused variant and
+  // hiddenOut 0. kInvalidArg a null argument, kNotFound no carrier class
+  // for the format, kCannotOpen, or a read error of the file.
+  virtual StatusCode CheckCarrier(const char* path, int32_t format, int32_t* variantOut,
+                                  uint64_t* hiddenOut) = 0;
+  // The last save of this secret was refused because its carrier is too
+  // small: the carrier's kind (CarrierKind of zk5Steg.h), the bytes it
+  // holds and the bytes the secret needed. kNotFound when the last save
+  // was not refused for that (or nothing was saved since the open).
+  virtual StatusCode GetShortfall(int32_t* kindOut, uint64_t* capacityOut, uint64_t* neededOut) = 0;
 };
 
 // kiv.ISafeRefused, asked of an open safe (the object behind kiv.ISafe):

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <set>
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -18,6 +19,8 @@
 #include <QTimer>
 
 #include "desktop/AboutUnit.h"
+#include "desktop/CarrierTextIds.h"
+#include "desktop/TextIds.h"
 #include "desktop/ClipboardCoderUnit.h"
 #include "desktop/CommonUnit.h"
 #include "desktop/CopyFileUnit.h"
@@ -140,6 +143,33 @@ TEST_F(CommonUnit, RefusedStagingFolderIsNamed) {
   EXPECT_EQ(shown(), "\n T908");  // missing: made when it is needed
   ASSERT_EQ(mkdir(staging.c_str(), 0700), 0);
   EXPECT_EQ(shown(), "\n T908");
+}
+
+// Every refused variant the engine names has its own text, told apart from
+// its format's other refusals; a variant without a row falls back on its
+// format's text, a format without rows on the unknown-format text.
+TEST(CarrierRefusals, EachVariantHasItsOwnText) {
+  const int32_t variants[] = {zk::kBmpRle, zk::kBmpBitFields, zk::kBmpPalette, zk::kBmpTopDown,
+                              zk::kPngAfterEnd, zk::kJpegExifFirst, zk::kJpegXmpFirst, zk::kJpegNoJfif,
+                              zk::kTextUtf16, zk::kTextControl, zk::kWaveExtensible, zk::kWaveFloat,
+                              zk::kWaveAdpcm, zk::kWaveManyChannels, zk::kWaveCompressed,
+                              zk::kZipDataDescriptor, zk::kZip64};
+  std::set<int32_t> texts;
+  for (int32_t v : variants) {
+    const int32_t format = v / 100;
+    const int32_t text = kiv::CarrierRefusalTextId(format, v);
+    EXPECT_NE(text, kiv::CarrierRefusalTextId(format, zk::kCarrierNotRecognised)) << v;
+    EXPECT_NE(text, kiv::txt::kErrBadFormat) << v;
+    EXPECT_TRUE(texts.insert(text).second) << v;
+  }
+  for (int32_t format : {zk::kFormatBMP, zk::kFormatPNG, zk::kFormatJPEG, zk::kFormatGIF, zk::kFormatText,
+                         zk::kFormatWAVE, zk::kFormatMP3, zk::kFormatZIP}) {
+    const int32_t other = kiv::CarrierRefusalTextId(format, zk::kCarrierNotRecognised);
+    EXPECT_NE(other, kiv::txt::kErrBadFormat) << format;
+    EXPECT_TRUE(texts.insert(other).second) << format;
+    EXPECT_EQ(kiv::CarrierRefusalTextId(format, format * 100 + 99), other) << format;
+  }
+  EXPECT_EQ(kiv::CarrierRefusalTextId(zk::kFormatSecretFile, zk::kCarrierNotRecognised), kiv::txt::kErrBadFormat);
 }
 
 TEST(Formats, GroupedNumber) {

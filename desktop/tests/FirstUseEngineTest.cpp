@@ -21,6 +21,7 @@
 #include <deque>
 #include <fstream>
 
+#include "desktop/CarrierTextIds.h"
 #include "desktop/CommonUnit.h"
 #include "desktop/MainFormUnit.h"
 #include "desktop/MessageFileTextIds.h"
@@ -48,6 +49,13 @@ std::string Slurp(const std::string& path) {
 
 void WriteFile(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// A carrier file of fixtures/refused (made by the standard tools, see its
+// make.sh).
+std::string Refused(const std::string& name) {
+  const std::string here = __FILE__;
+  return here.substr(0, here.find_last_of('/') + 1) + "../../engine/tests/fixtures/refused/" + name;
 }
 
 std::string Pattern(size_t n, int seed) {
@@ -353,6 +361,9 @@ TEST_F(FirstUse, NothingHiddenIsSaidBeforeAnyPassword) {
       {"clean.wav", [](const std::string& p) { Wave(p, 4000); }},
       {"short.txt", [](const std::string& p) { WriteFile(p, "Two words.\n"); }},
       {"plain.kvs", [](const std::string& p) { WriteFile(p, Pattern(400, 4)); }},
+      // An MP3 without a tag, as lame writes it: its carrier has no hiding
+      // place (the probe's own code is kNotExecuted).
+      {"plain.mp3", [](const std::string& p) { WriteFile(p, Slurp(Refused("plain.mp3"))); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -368,6 +379,142 @@ TEST_F(FirstUse, NothingHiddenIsSaidBeforeAnyPassword) {
     EXPECT_EQ(prompter.Calls()[1].text, Text(kiv::txt::kNoSecretFound));
     EXPECT_EQ(form->Model().Kind(), 0);
     EXPECT_EQ(form->Model().Secret(), nullptr);
+  }
+}
+
+// A carrier the program cannot use is said so, with what is not supported
+// and what to do, before any password is asked; the file stays as it was.
+struct RefusedCase {
+  const char* fixture;
+  const char* name;  // its name when opened (the extension chooses the format)
+  int32_t text;
+};
+const RefusedCase kRefusedCases[] = {
+    {"exif.jpg", "camera.jpg", kiv::txt::kRefusedJpegExif},
+    {"xmp.jpg", "edited.jpeg", kiv::txt::kRefusedJpegXmp},
+    {"extensible.wav", "studio.wav", kiv::txt::kRefusedWaveExtensible},
+    {"float.wav", "float.wav", kiv::txt::kRefusedWaveFloat},
+    {"adpcm.wav", "adpcm.wav", kiv::txt::kRefusedWaveAdpcm},
+    {"six.wav", "surround.wav", kiv::txt::kRefusedWaveManyChannels},
+    {"desc.zip", "office.zip", kiv::txt::kRefusedZipDataDescriptor},
+    {"streamed.zip", "streamed.zip", kiv::txt::kRefusedZipDataDescriptor},
+    {"zip64.zip", "big.zip", kiv::txt::kRefusedZip64},
+    {"rle.bmp", "rle.bmp", kiv::txt::kRefusedBmpRle},
+    {"bitfields.bmp", "masks.bmp", kiv::txt::kRefusedBmpBitFields},
+    {"palette.bmp", "palette.bmp", kiv::txt::kRefusedBmpPalette},
+    {"topdown.bmp", "topdown.bmp", kiv::txt::kRefusedBmpTopDown},
+    {"trailing.png", "trailing.png", kiv::txt::kRefusedPngAfterEnd},
+    {"utf16.txt", "notes.txt", kiv::txt::kRefusedTextUtf16},
+    {"control.txt", "control.txt", kiv::txt::kRefusedTextControl},
+    {"exif.jpg", "not really.gif", kiv::txt::kRefusedGif},
+};
+
+TEST_F(FirstUse, ARefusedCarrierIsSaidBeforeAnyPassword) {
+  for (const RefusedCase& c : kRefusedCases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir.File(c.name);
+    WriteFile(path, Slurp(Refused(c.fixture)));
+    const std::string before = Slurp(path);
+    prompter.Clear();
+    seen.clear();
+    prompter.AnswerPath(QString::fromStdString(path));
+    form->mnSecretOpenClick();
+    RunPages();
+    EXPECT_TRUE(seen.empty()) << seen.front();
+    ASSERT_EQ(prompter.Calls().size(), 2u);
+    EXPECT_EQ(prompter.Calls()[1].text, Text(c.text));
+    EXPECT_FALSE(Text(c.text).isEmpty());
+    EXPECT_EQ(prompter.Calls()[1].icon, kiv::BoxIcon::kWarning);
+    EXPECT_EQ(form->Model().Kind(), 0);
+    EXPECT_EQ(form->Model().Secret(), nullptr);
+    EXPECT_EQ(Slurp(path), before);
+  }
+}
+
+TEST_F(FirstUse, ANewSecretInARefusedCarrierSaysWhyAndGoesBack) {
+  struct Case {
+    RefusedCase file;
+    int row;  // the container-type page's row
+  };
+  const Case cases[] = {{kRefusedCases[0], 1}, {kRefusedCases[5], 2}, {kRefusedCases[14], 3},
+                        {kRefusedCases[6], 4}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file.name);
+    const std::string path = dir.File(c.file.name);
+    WriteFile(path, Slurp(Refused(c.file.fixture)));
+    const std::string before = Slurp(path);
+    prompter.Clear();
+    seen.clear();
+    prompter.AnswerPath(QString::fromStdString(path));
+    // The container page comes again after the box, and is cancelled.
+    pages = {Kind("ListViewTypes", 0), Kind("ListViewContTypes", c.row)};
+    form->mnSecretNewClick();
+    RunPages();
+    EXPECT_EQ(seen, (std::vector<std::string>{"FormSecretType", "ContainerTypeForm", "ContainerTypeForm"}));
+    ASSERT_EQ(prompter.Calls().size(), 2u);
+    EXPECT_EQ(prompter.Calls()[1].text, Text(c.file.text));
+    EXPECT_EQ(prompter.Calls()[1].caption, Text(kiv::txt::kCarrierCapacity));
+    EXPECT_TRUE(prompter.Calls()[1].over.isEmpty());
+    EXPECT_EQ(form->Model().Kind(), 0);
+    EXPECT_EQ(Slurp(path), before);
+  }
+}
+
+// A file too large for its carrier is said with both sizes and the
+// carrier's kind word.
+TEST_F(FirstUse, AFileTooLargeForItsCarrierTellsBothSizes) {
+  form->Params()->SetInt("next_show", 1);
+  struct Case {
+    const char* name;
+    int row;
+    int32_t text;
+    uint64_t capacity;
+    std::function<void(const std::string&)> make;
+  };
+  const std::vector<Case> cases = {
+      {"small.bmp", 1, kiv::txt::kPictureTooSmall, 72,
+       [](const std::string& p) { WriteFile(p, Slurp(Refused("true24.bmp"))); }},
+      {"short.wav", 2, kiv::txt::kSoundTooSmall, 50, [](const std::string& p) { Wave(p, 400); }},
+      {"short.txt", 3, kiv::txt::kTextTooSmall, 1,
+       [](const std::string& p) { WriteFile(p, "one two three four five six seven eight nine ten\n"); }},
+      // An archive with nothing in it: its comment holds 65,534 bytes.
+      {"empty.zip", 4, kiv::txt::kArchiveTooSmall, 65534,
+       [](const std::string& p) { WriteFile(p, std::string("PK\x05\x06", 4) + std::string(18, '\0')); }},
+  };
+  const std::string source = dir.File("noise.bin");
+  WriteFile(source, Pattern(70000, 9));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir.File(c.name);
+    c.make(path);
+    const std::string before = Slurp(path);
+    prompter.Clear();
+    prompter.AnswerPath(QString::fromStdString(path));
+    prompter.AnswerPath(QString::fromStdString(source));
+    pages = {Kind("ListViewTypes", 1), Kind("ListViewContTypes", c.row), Password("pw"),
+             [](QDialog* d) { d->accept(); }};
+    form->mnSecretNewClick();
+    RunPages();
+    ASSERT_EQ(form->Model().Kind(), 2);
+    // The sentence as the engine's sizes make it, grouped as every size.
+    zk::Held<zk::ICarrierCheck> check(
+        kiv::QueryToolkitInterface<zk::ICarrierCheck>(form->Model().Secret(), zk::id::KivICarrierCheck));
+    ASSERT_TRUE(check);
+    int32_t kind = 0;
+    uint64_t capacity = 0, needed = 0;
+    ASSERT_EQ(check->GetShortfall(&kind, &capacity, &needed), 0);
+    EXPECT_EQ(capacity, c.capacity);
+    EXPECT_GT(needed, 70000u);
+    const QString sizes = Text(c.text).arg(kiv::FormatGroupedNumber(int64_t(capacity)),
+                                           kiv::FormatGroupedNumber(int64_t(needed)));
+    EXPECT_TRUE(sizes.contains(kiv::FormatGroupedNumber(int64_t(needed))));
+    bool said = false;
+    for (const auto& call : prompter.Calls()) said |= call.text.endsWith("\n " + sizes);
+    EXPECT_TRUE(said) << sizes.toStdString();
+    // The file never went in (the archive holds the new secret's empty
+    // content, written when it was made).
+    EXPECT_LT(Slurp(path).size(), before.size() + 1000);
+    ASSERT_TRUE(form->mnSecretCloseClick());
   }
 }
 

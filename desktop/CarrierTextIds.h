@@ -1,0 +1,98 @@
+// What the program says of a carrier file it cannot use, and of a carrier
+// too small for the secret: one text for each refused variant the engine
+// recognises (kiv.ICarrierCheck), one for each format's other refusals,
+// and one for each kind of carrier that is too small. All in the desktop's
+// English file (a test looks each one up there).
+#pragma once
+#include <cstdint>
+
+#include "kvSafeDriver.h"
+
+namespace kiv::txt {
+
+inline constexpr int32_t kRefusedJpegExif = 2600;  // This JPEG starts with camera (EXIF) data...
+inline constexpr int32_t kRefusedJpegXmp = 2601;  // This JPEG starts with XMP metadata...
+inline constexpr int32_t kRefusedJpegNoJfif = 2602;  // This JPEG has no JFIF header at its start...
+inline constexpr int32_t kRefusedJpeg = 2603;  // This file is not a JPEG picture that Kivora can read...
+inline constexpr int32_t kRefusedWaveExtensible = 2604;  // This WAVE sound is stored in the extensible...
+inline constexpr int32_t kRefusedWaveFloat = 2605;  // This WAVE sound stores its samples as floating-point...
+inline constexpr int32_t kRefusedWaveAdpcm = 2606;  // This WAVE sound is compressed with ADPCM...
+inline constexpr int32_t kRefusedWaveManyChannels = 2607;  // This WAVE sound has more than two channels...
+inline constexpr int32_t kRefusedWaveCompressed = 2608;  // This WAVE sound is compressed...
+inline constexpr int32_t kRefusedWave = 2609;  // This file is not a WAVE sound that Kivora can read...
+inline constexpr int32_t kRefusedZipDataDescriptor = 2610;  // This ZIP archive keeps the sizes of its entries...
+inline constexpr int32_t kRefusedZip64 = 2611;  // This is a ZIP64 archive...
+inline constexpr int32_t kRefusedZip = 2612;  // This file is not a ZIP archive that Kivora can read...
+inline constexpr int32_t kRefusedBmpRle = 2613;  // This BMP picture is compressed (RLE)...
+inline constexpr int32_t kRefusedBmpBitFields = 2614;  // This BMP picture stores its colours with bit-field masks...
+inline constexpr int32_t kRefusedBmpPalette = 2615;  // This BMP picture uses a colour palette...
+inline constexpr int32_t kRefusedBmpTopDown = 2616;  // This BMP picture is stored top row first...
+inline constexpr int32_t kRefusedBmp = 2617;  // This file is not a BMP picture that Kivora can read...
+inline constexpr int32_t kRefusedPngAfterEnd = 2618;  // This PNG picture has other data after its end...
+inline constexpr int32_t kRefusedPng = 2619;  // This file is not a PNG picture that Kivora can read...
+inline constexpr int32_t kRefusedTextUtf16 = 2620;  // This text is stored as UTF-16...
+inline constexpr int32_t kRefusedTextControl = 2621;  // This file holds control characters...
+inline constexpr int32_t kRefusedText = 2622;  // This file is not a plain text that Kivora can read...
+inline constexpr int32_t kRefusedGif = 2623;  // This file is not a GIF picture that Kivora can read...
+inline constexpr int32_t kRefusedMp3 = 2624;  // This file is not an MP3 sound that Kivora can read...
+inline constexpr int32_t kPictureTooSmall = 2640;  // The picture holds %1 bytes; this secret needs %2...
+inline constexpr int32_t kSoundTooSmall = 2641;  // The sound holds %1 bytes; this secret needs %2...
+inline constexpr int32_t kTextTooSmall = 2642;  // The text holds %1 bytes; this secret needs %2...
+inline constexpr int32_t kArchiveTooSmall = 2643;  // The archive holds %1 bytes; this secret needs %2...
+
+}  // namespace kiv::txt
+
+namespace kiv {
+
+// One row a refused carrier: the carrier format, the variant the engine
+// recognised (kCarrierNotRecognised: any other refusal of that format) and
+// the text that says what is not supported and what to do instead. A new
+// variant is one row here and one text.
+struct CarrierRefusalRow {
+  int32_t format;
+  int32_t variant;
+  int32_t text;
+};
+
+inline constexpr CarrierRefusalRow kCarrierRefusals[] = {
+    {zk::kFormatJPEG, zk::kJpegExifFirst, txt::kRefusedJpegExif},
+    {zk::kFormatJPEG, zk::kJpegXmpFirst, txt::kRefusedJpegXmp},
+    {zk::kFormatJPEG, zk::kJpegNoJfif, txt::kRefusedJpegNoJfif},
+    {zk::kFormatJPEG, zk::kCarrierNotRecognised, txt::kRefusedJpeg},
+    {zk::kFormatWAVE, zk::kWaveExtensible, txt::kRefusedWaveExtensible},
+    {zk::kFormatWAVE, zk::kWaveFloat, txt::kRefusedWaveFloat},
+    {zk::kFormatWAVE, zk::kWaveAdpcm, txt::kRefusedWaveAdpcm},
+    {zk::kFormatWAVE, zk::kWaveManyChannels, txt::kRefusedWaveManyChannels},
+    {zk::kFormatWAVE, zk::kWaveCompressed, txt::kRefusedWaveCompressed},
+    {zk::kFormatWAVE, zk::kCarrierNotRecognised, txt::kRefusedWave},
+    {zk::kFormatZIP, zk::kZipDataDescriptor, txt::kRefusedZipDataDescriptor},
+    {zk::kFormatZIP, zk::kZip64, txt::kRefusedZip64},
+    {zk::kFormatZIP, zk::kCarrierNotRecognised, txt::kRefusedZip},
+    {zk::kFormatBMP, zk::kBmpRle, txt::kRefusedBmpRle},
+    {zk::kFormatBMP, zk::kBmpBitFields, txt::kRefusedBmpBitFields},
+    {zk::kFormatBMP, zk::kBmpPalette, txt::kRefusedBmpPalette},
+    {zk::kFormatBMP, zk::kBmpTopDown, txt::kRefusedBmpTopDown},
+    {zk::kFormatBMP, zk::kCarrierNotRecognised, txt::kRefusedBmp},
+    {zk::kFormatPNG, zk::kPngAfterEnd, txt::kRefusedPngAfterEnd},
+    {zk::kFormatPNG, zk::kCarrierNotRecognised, txt::kRefusedPng},
+    {zk::kFormatText, zk::kTextUtf16, txt::kRefusedTextUtf16},
+    {zk::kFormatText, zk::kTextControl, txt::kRefusedTextControl},
+    {zk::kFormatText, zk::kCarrierNotRecognised, txt::kRefusedText},
+    {zk::kFormatGIF, zk::kCarrierNotRecognised, txt::kRefusedGif},
+    {zk::kFormatMP3, zk::kCarrierNotRecognised, txt::kRefusedMp3},
+};
+
+// The too-small sentence by carrier kind (CarrierKind of zk5Steg.h).
+struct CarrierKindText {
+  int32_t kind;
+  int32_t text;
+};
+
+inline constexpr CarrierKindText kCarrierTooSmall[] = {
+    {1, txt::kPictureTooSmall},
+    {2, txt::kSoundTooSmall},
+    {4, txt::kTextTooSmall},
+    {6, txt::kArchiveTooSmall},
+};
+
+}  // namespace kiv

@@ -1,0 +1,26 @@
+// Why a carrier is refused, on any bytes as any carrier format: never a
+// crash, a hang or a read outside the file, and always a known answer.
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "CarrierVariant.h"
+#include "kvSafeDriver.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  zk::engine::CarrierBytes bytes;
+  bytes.size = size;
+  bytes.read = [data, size](uint64_t at, uint8_t* out, size_t n) -> size_t {
+    if (at >= size) return 0;
+    n = std::min<size_t>(n, size - size_t(at));
+    std::memcpy(out, data + at, n);
+    return n;
+  };
+  for (int32_t format : {zk::kFormatBMP, zk::kFormatPNG, zk::kFormatJPEG, zk::kFormatGIF, zk::kFormatText,
+                         zk::kFormatWAVE, zk::kFormatMP3, zk::kFormatZIP}) {
+    const int32_t v = zk::engine::RefusedCarrierVariant(format, bytes);
+    if (v != zk::kCarrierNotRecognised && v / 100 != format) std::abort();
+  }
+  return 0;
+}
