@@ -120,10 +120,14 @@ TEST_F(SecretPlacement, NewCarriersKeepTheBitmapHeaderAndTheSamples) {
   if (bmp.empty() || wav.empty()) GTEST_SKIP() << "convert or sox is missing";
   const auto bmpBefore = zktest::ReadFile(bmp);
   ASSERT_EQ(Le32(bmpBefore, 10), 138u);
-  ASSERT_EQ(SaveMessage(bmp, zk::kFormatBMP, kHash, kCipher, kPassword, "under the bridge"), 0);
   std::string text;
+  // No secret yet, in either placement.
+  EXPECT_EQ(ReadMessage(bmp, zk::kFormatBMP, kPassword, &text), zk::kNoMessages);
+  ASSERT_EQ(SaveMessage(bmp, zk::kFormatBMP, kHash, kCipher, kPassword, "under the bridge"), 0);
   ASSERT_EQ(ReadMessage(bmp, zk::kFormatBMP, kPassword, &text), 0);
   EXPECT_EQ(text, "under the bridge");
+  // A wrong password is told as such, whatever the earlier placement reads.
+  EXPECT_EQ(ReadMessage(bmp, zk::kFormatBMP, "wrong", &text), zk::kAccessDenied);
   auto bmpAfter = zktest::ReadFile(bmp);
   ASSERT_EQ(bmpAfter.size(), bmpBefore.size());
   EXPECT_TRUE(std::equal(bmpBefore.begin(), bmpBefore.begin() + 138, bmpAfter.begin()));
