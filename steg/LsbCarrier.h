@@ -90,7 +90,8 @@ class LsbCarrier final : public DirectCarrier<LsbCarrier<Format>> {
       return kOk;
     }
     const uint64_t same = std::min<uint64_t>({earlier.piece, current.piece, current.run});
-    *differs = earlier.piece != current.piece && count * 8 > (same + current.step - 1) / current.step;
+    const uint64_t samePlaces = (same + current.step - 1) / current.step;
+    *differs = earlier.piece != current.piece && count > samePlaces / 8;  // 8 x count places
     return kOk;
   }
 
