@@ -81,21 +81,26 @@ class Secret final
     if (st != kOk) return st;
     if (!file) return kNoMemory;
     uint8_t stored[kSecretPrefixSize];
+    PrefixFields f;
     if (format == kFormatSecretFile) {
       st = ReadFully(file, stored, kSecretPrefixSize);
+      if (st == kOk) st = ReadPrefix(crc_, stored, &f);
     } else {
       Held<ICarrier> carrier;
       bool copyType = false;
       if ((st = MakeCarrier(format, &carrier, &copyType)) != kOk) return st;
-      Held<IFileStrem> hidden;
-      if ((st = CreateFace(id::StorageMemStream, id::StreamIFileStrem, &hidden)) != kOk) return st;
-      if ((st = carrier->Extract(file, hidden, kSecretPrefixSize)) != kOk) return st;
-      hidden->Seek(0, kSeekSet);
-      st = ReadFully(hidden, stored, kSecretPrefixSize);
+      st = ReadCarrierPrefix(carrier, file, &f);
+      // A carrier written by an earlier build may hold it elsewhere.
+      if (st != kOk && EarlierPlacementDiffers(carrier, file, kSecretPrefixSize)) {
+        PrefixFields earlier;
+        SetCarrierPlacement(carrier, kPlacementEarlier);
+        if (ReadCarrierPrefix(carrier, file, &earlier) == kOk) {
+          f = earlier;
+          st = kOk;
+        }
+      }
     }
     if (st != kOk) return st;
-    PrefixFields f;
-    if ((st = ReadPrefix(crc_, stored, &f)) != kOk) return st;
     *versionOut = f.version;
     *contentTypeOut = f.contentType;
     *flagsOut = f.flags;
@@ -120,6 +125,8 @@ class Secret final
     open_ = false;
     shortKind_ = 0;
     shortCapacity_ = shortNeeded_ = 0;
+    placement_ = kPlacementCurrent;
+    earlierLength_ = extent_ = 0;
     return kOk;
   }
 
@@ -322,14 +329,21 @@ class Secret final
         st = static_cast<ICarrierCopy*>(carrier_)->Embed(stagedCopy_, staging, replacement.stream());
       } else {
         st = CopyMediumInto(replacement.stream());
+        if (st == kOk) st = ClearEarlierPlacement(replacement.stream());
+        // New secrets always go to the current placement.
+        SetCarrierPlacement(carrier_, kPlacementCurrent);
         if (st == kOk) {
           replacement.stream()->Seek(0, kSeekSet);
           st = static_cast<ICarrierDirect*>(carrier_)->Embed(replacement.stream(), staging);
         }
+        // The medium stays as it was until it is replaced.
+        SetCarrierPlacement(carrier_, placement_);
       }
       if (st != kOk) return st;
     }
     if ((st = PutInPlace(replacement)) != kOk) return st;
+    // A carrier holds the new secret in the current placement.
+    if (carrier_) SetCarrierPlacement(carrier_, placement_ = kPlacementCurrent);
     contentSize_ = total;
     modified_ = h.modified;
     return kOk;
@@ -402,6 +416,60 @@ class Secret final
       return kOk;
     }
     return kNoInterface;
+  }
+
+  // The prefix of the secret hidden in a carrier, read and checked.
+  StatusCode ReadCarrierPrefix(ICarrier* carrier, IFileStrem* file, PrefixFields* f) {
+    Held<IFileStrem> hidden;
+    StatusCode st = CreateFace(id::StorageMemStream, id::StreamIFileStrem, &hidden);
+    if (st != kOk) return st;
+    file->Seek(0, kSeekSet);
+    if ((st = carrier->Extract(file, hidden, kSecretPrefixSize)) != kOk) return st;
+    hidden->Seek(0, kSeekSet);
+    uint8_t stored[kSecretPrefixSize];
+    if ((st = ReadFully(hidden, stored, kSecretPrefixSize)) != kOk) return st;
+    return ReadPrefix(crc_, stored, f);
+  }
+
+  // Placements: BMP and WAVE carriers written by earlier builds hold their
+  // bits elsewhere in some files (see zk5Steg.h). The copy carriers have
+  // no choice.
+  static void SetCarrierPlacement(ICarrier* carrier, int32_t placement) {
+    Held<ICarrierPlacement> face;
+    if (carrier->QueryInterface(kIdCarrierPlacement, reinterpret_cast<void**>(&face)) == kOk && face)
+      face->SetPlacement(placement);
+  }
+
+  // Would the earlier placement read any of the first count hidden bytes
+  // from other places than the current one?
+  static bool EarlierPlacementDiffers(ICarrier* carrier, IFileStrem* file, uint64_t count) {
+    Held<ICarrierPlacement> face;
+    if (carrier->QueryInterface(kIdCarrierPlacement, reinterpret_cast<void**>(&face)) != kOk || !face) return false;
+    int32_t differs = 0;
+    return face->PlacementDiffers(file, count, &differs) == kOk && differs != 0;
+  }
+
+  // A secret read from the earlier placement is cleared there (target:
+  // the carrier's copy about to replace it) before the current placement
+  // takes a new secret or is wiped, so that no stale copy of its prefix
+  // stays readable. Only the secret's own places are cleared: the bits it
+  // overwrote are not known.
+  StatusCode ClearEarlierPlacement(IFileStrem* target) {
+    if (placement_ != kPlacementEarlier) return kOk;
+    Held<IFileStrem> zeros;
+    StatusCode st = MakeStage(fs_, earlierLength_, &zeros);
+    if (st != kOk) return st;
+    static const uint8_t none[65536] = {};
+    for (uint64_t left = earlierLength_; left != 0 && st == kOk;) {
+      const uint32_t piece = left < sizeof none ? uint32_t(left) : uint32_t(sizeof none);
+      st = zeros->Write(none, piece);
+      left -= piece;
+    }
+    if (st != kOk) return st;
+    zeros->Seek(0, kSeekSet);
+    target->Seek(0, kSeekSet);
+    SetCarrierPlacement(carrier_, kPlacementEarlier);
+    return static_cast<ICarrierDirect*>(carrier_)->Embed(target, zeros);
   }
 
   StatusCode DiskFree(uint64_t* out) {
@@ -590,6 +658,48 @@ class Secret final
     // Part files of saves that were cut short go.
     RemoveStaleParts(path);
 
+    uint8_t given[kParamsSize];
+    std::memcpy(given, params_, kParamsSize);
+    st = ReadSecret(contentOut);
+    if (st == kOk || plainFile || !EarlierPlacementDiffers(carrier_, medium_, extent_)) return st;
+    // A carrier written by an earlier build: where the current placement
+    // gives no valid secret, the earlier one is tried from the start. When
+    // neither does, the error is that of the placement whose prefix was a
+    // secret's.
+    const bool recognised = extent_ > kSecretPrefixSize;
+    ForgetRead(given);
+    SetCarrierPlacement(carrier_, kPlacementEarlier);
+    const StatusCode earlier = ReadSecret(contentOut);
+    if (earlier == kOk) {
+      placement_ = kPlacementEarlier;
+      earlierLength_ = extent_;
+      return kOk;
+    }
+    SetCarrierPlacement(carrier_, kPlacementCurrent);
+    return recognised ? st : earlier;
+  }
+
+  // What a failed read of the secret left, gone; the caller's parameters
+  // back.
+  void ForgetRead(const uint8_t given[kParamsSize]) {
+    std::memcpy(params_, given, kParamsSize);
+    ReleaseAndNull(stagedCopy_);
+    ReleaseAndNull(cipher_);
+    Wipe(contentKey_, sizeof contentKey_);
+    std::memset(keyBlock_, 0, sizeof keyBlock_);
+    std::memset(prefix_, 0, sizeof prefix_);
+    std::memset(&keyInfo_, 0, sizeof keyInfo_);
+    keyListFlag_ = 0;
+    created_ = modified_ = 0;
+    capacity_ = contentSize_ = 0;
+  }
+
+  // Reads and checks the secret of the open medium and makes its content
+  // object; extent_ tells how far it came.
+  StatusCode ReadSecret(IBase** contentOut) {
+    const bool plainFile = !carrier_;
+    StatusCode st = kOk;
+    extent_ = 0;
     // The beginning of the secret: the file itself, or the first hidden
     // bytes extracted from the carrier.
     Held<IFileStrem> head;
@@ -610,9 +720,11 @@ class Secret final
       if ((st = carrier_->Extract(medium_, head, hidden)) != kOk) return st;
     }
     head->Seek(0, kSeekSet);
+    extent_ = kSecretPrefixSize;
     if ((st = ReadFully(head, prefix_, kSecretPrefixSize)) != kOk) return st;
     PrefixFields f;
     if ((st = ReadPrefix(crc_, prefix_, &f)) != kOk) return st;
+    extent_ = ContentOffset(f.flags & 1);
     P().contentType = f.contentType;
     P().flags = f.flags & 1;
     P().cipherIndex = f.cipherIndex;
@@ -648,6 +760,7 @@ class Secret final
 
     // The whole secret, as a stream from offset 0.
     const uint64_t start = ContentOffset(Rsa());
+    extent_ = start + h.totalLength;
     Held<IFileStrem> whole;
     if (plainFile) {
       whole.p = head.Take();
@@ -833,6 +946,8 @@ class Secret final
       st = static_cast<ICarrierCopy*>(carrier_)->Wipe(stagedCopy_, replacement.stream());
     } else {
       st = CopyMediumInto(replacement.stream());
+      if (st == kOk) st = ClearEarlierPlacement(replacement.stream());
+      SetCarrierPlacement(carrier_, kPlacementCurrent);
       if (st == kOk) {
         replacement.stream()->Seek(0, kSeekSet);
         st = static_cast<ICarrierDirect*>(carrier_)->Wipe(replacement.stream());
@@ -886,6 +1001,12 @@ class Secret final
   uint64_t shortCapacity_ = 0;
   uint64_t shortNeeded_ = 0;
   uint64_t contentSize_ = 0;
+  // The placement the carrier's secret was read from, and (earlier) the
+  // hidden bytes it takes there.
+  int32_t placement_ = kPlacementCurrent;
+  uint64_t earlierLength_ = 0;
+  // While an open reads: the hidden bytes the attempt has judged so far.
+  uint64_t extent_ = 0;
   char* path_ = nullptr;
   KeyInfo keyInfo_ = {};
   uint32_t keyListFlag_ = 0;

@@ -3,7 +3,9 @@
 //    without crashing, hanging or reading past the data; Embed of a small
 //    payload and Wipe then give a carrier whose Extract returns the payload,
 //    and zeros after Wipe where the carrier stores no length (direct
-//    carriers in place, copy carriers into a second memory stream).
+//    carriers in place, copy carriers into a second memory stream). The
+//    direct carriers run so in both placements (current and earlier), and
+//    PlacementDiffers answers for any count.
 //  - The copy carriers that walk a file's structure (GIF, JPEG, PNG, MP3)
 //    run over the tests' fake stream, once seeking as a
 //    memory stream and once as a file stream: the carrier is only read,
@@ -167,6 +169,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static zk::ICarrier* steg = zkfuzz::MustCreate<zk::ICarrier>(KIV_FUZZ_CARRIER, zk::id::StegICarrier);
   if (!WalksStructure(KIV_FUZZ_CARRIER)) {
     InMemoryStream(steg, data, size);
+    if (auto* placement = zktest::Face<zk::ICarrierPlacement>(steg, zk::kIdCarrierPlacement)) {
+      zk::IFileStrem* carrier = Memory(data, size);
+      int32_t differs = 0;
+      for (uint64_t count : {uint64_t(0), uint64_t(2731), uint64_t(1) << 40})
+        if (placement->PlacementDiffers(carrier, count, &differs) != 0) std::abort();
+      carrier->Release();
+      if (placement->SetPlacement(zk::kPlacementEarlier) != 0) std::abort();
+      InMemoryStream(steg, data, size);
+      placement->SetPlacement(zk::kPlacementCurrent);
+      placement->Release();
+    }
   } else {
     static zk::ICarrierCopy* copy =
         zkfuzz::MustCreate<zk::ICarrierCopy>(KIV_FUZZ_CARRIER, zk::id::StegICarrierCopy);

@@ -52,4 +52,28 @@ struct ICarrierCopy : ICarrier {
   virtual StatusCode Wipe(IFileStrem* carrier, IFileStrem* out) = 0;
 };
 
+// Where the in-place carriers (BMP, WAVE) put the hidden bits. Earlier
+// builds put them elsewhere in some files: BMP always from offset 54, in
+// the header of bitmaps whose pixels start later; 24-bit WAVE with the
+// places counted again in every 64 KiB piece, off the sample's low byte.
+// New carriers get the current placement; the earlier one is kept so that
+// carriers written the old way still open. Not in the id catalogue: asked
+// for by this id string; the copy carriers do not answer it.
+inline constexpr const char* kIdCarrierPlacement = "local.steg.ICarrierPlacement";
+
+enum CarrierPlacement : int32_t {
+  kPlacementCurrent = 0,
+  kPlacementEarlier = 1,
+};
+
+struct ICarrierPlacement : IBase {
+  // Selects the placement of every later operation of this object (the
+  // current one until set); -2 for any other value.
+  virtual StatusCode SetPlacement(int32_t placement) = 0;
+  // differs = 1 when the earlier placement puts any of the first count
+  // hidden bytes of the carrier elsewhere than the current one (or only
+  // the earlier one can read the carrier), else 0. Reads only.
+  virtual StatusCode PlacementDiffers(IFileStrem* carrier, uint64_t count, int32_t* differs) = 0;
+};
+
 }  // namespace zk

@@ -1,11 +1,15 @@
 // steg.BMP: hidden bits in bit 0 of the pixel bytes of an uncompressed
 // Windows bitmap, changed in place.
 //
-// The pixels are always taken as one unpadded run of width x height pixels
-// from offset 54, whatever the header says about the pixel offset, header
-// size, colour table or row padding: that placement is what carriers
-// written earlier hold, so it stays even where it is odd for a file (with
-// a larger header the first places are header bytes).
+// The pixels are taken as one unpadded run of width x height pixels from
+// the pixel-data offset of the file header, whatever the row padding says
+// (the unpadded run is never longer than the padded pixel array, so it
+// stays inside it). Earlier builds took the run from offset 54 whatever
+// the pixel offset; with the larger headers ImageMagick and GIMP write
+// (pixels at 122 or 138) that put hidden bits into the header's colour
+// masks, colour space and gamma. That earlier placement is still read, for
+// carriers written then; for the plain 40-byte header without a colour
+// table the two are the same.
 #include <algorithm>
 
 #include "LsbCarrier.h"
@@ -13,7 +17,7 @@
 namespace zk::steg {
 namespace {
 
-constexpr uint32_t kPixelOffset = 54;
+constexpr uint32_t kEarlierOffset = 54;  // both headers of the smallest kind
 constexpr int32_t kMaxSide = 37837;
 
 struct BmpFormat {
@@ -25,13 +29,14 @@ struct BmpFormat {
   static constexpr StatusCode kPastCapacity = kNotExecuted;
   static constexpr StatusCode kShortPlaces = kInvalidFormat;
 
-  // Reads and checks both headers from offset 0; the carrier is left at 54.
+  // Reads and checks both headers from offset 0; the carrier is left at
+  // the run's first byte.
   // The run is every pixel byte; the places are every byte at 24 and 32
   // bits, bit 0 of every pixel word at 16.
-  static StatusCode ReadLayout(IFileStrem* carrier, LsbLayout* layout) {
+  static StatusCode ReadLayout(IFileStrem* carrier, LsbLayout* layout, int32_t placement) {
     StatusCode st = carrier->Seek(0, kSeekSet);
     if (st != kOk) return st;
-    uint8_t h[kPixelOffset];
+    uint8_t h[kEarlierOffset];
     uint32_t got = 0;
     st = ReadFull(carrier, h, sizeof h, &got);
     if (st != kOk) return st;
@@ -48,15 +53,24 @@ struct BmpFormat {
       return kInvalidFormat;
     const uint32_t bytesPerPixel = bits / 8u;
     const uint64_t pixels = uint64_t(width) * uint64_t(height);
-    layout->start = kPixelOffset;
     layout->run = pixels * bytesPerPixel;
     layout->unit = bytesPerPixel;
     layout->step = bytesPerPixel == 2 ? 2 : 1;
+    layout->piece = kPiece;
     // A header may promise more pixels than the file holds: refuse it here,
     // so no operation reads, allocates or writes past the real data.
-    if (kPixelOffset + layout->run > size) return kReadError;
+    if (kEarlierOffset + layout->run > size) return kReadError;
+    if (placement == kPlacementEarlier) {
+      layout->start = kEarlierOffset;
+    } else {
+      // The pixels must start after both headers and end inside the file:
+      // no hidden bit ever goes into a header or past the pixels.
+      const uint64_t pixelOffset = LoadLE32(h + 10);
+      if (pixelOffset < 14 + uint64_t(LoadLE32(h + 14)) || pixelOffset + layout->run > size) return kInvalidFormat;
+      layout->start = pixelOffset;
+    }
     layout->capacity = bits == 16 ? pixels / 8 : layout->run / 8;
-    return kOk;
+    return carrier->Seek(int64_t(layout->start), kSeekSet);
   }
 
   // Just the bytes that hold the remaining bits, in whole pixels.

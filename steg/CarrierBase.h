@@ -16,12 +16,13 @@
 
 namespace zk::steg {
 
-// A carrier changed in place: answers steg.ICarrier and steg.ICarrierDirect.
+// A carrier changed in place: answers steg.ICarrier, steg.ICarrierDirect
+// and the choice of placement (old carriers).
 template <class Self>
-class DirectCarrier : public ToolkitObject<Self, ICarrierDirect> {
+class DirectCarrier : public ToolkitObject<Self, ICarrierDirect, ICarrierPlacement> {
  public:
-  static constexpr InterfaceSlot kInterfaces[] = {{id::StegICarrier, 0},
-                                                  {id::StegICarrierDirect, 0}};
+  static constexpr InterfaceSlot kInterfaces[] = {
+      {id::StegICarrier, 0}, {id::StegICarrierDirect, 0}, {kIdCarrierPlacement, 1}};
 };
 
 // A carrier rewritten by copying: answers steg.ICarrier and steg.ICarrierCopy.

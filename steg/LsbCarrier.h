@@ -1,15 +1,16 @@
 // The in-place bit carriers (BMP, WAVE) written once: hidden bits in bit 0
 // of the places of one run of carrier bytes, changed in place.
 //
-// A Format names the class (kClassId, kKind), the piece size (kPiece: the
-// bytes read and written at a time) and reads its headers:
-//   static StatusCode ReadLayout(IFileStrem* carrier, LsbLayout* layout);
-// which checks the format, fills the layout and leaves the carrier at the
-// run's first byte, and
+// A Format names the class (kClassId, kKind), the largest piece (kPiece:
+// the bytes read and written at a time) and reads its headers:
+//   static StatusCode ReadLayout(IFileStrem* carrier, LsbLayout* layout, int32_t placement);
+// which checks the format, fills the layout for the placement (current or
+// earlier, see zk5Steg.h) and leaves the carrier at the run's first byte,
+// and
 //   static uint32_t PieceBytes(const LsbLayout& l, uint64_t offset, uint64_t bitsLeft);
 // the bytes of the piece at offset in the run that hold (at most) the next
 // bitsLeft bits. The places of a piece are its bytes 0, step, 2 x step, ...
-// counted from each piece's first byte.
+// counted from each piece's first byte; pieces are layout.piece bytes long.
 //
 // Extract past the capacity answers Format::kPastCapacity and a short read
 // of the places Format::kShortPlaces: the two formats' callers were given
@@ -31,6 +32,7 @@ struct LsbLayout {
   uint64_t capacity = 0;  // hidden bytes it holds
   uint32_t step = 1;      // distance between places
   uint32_t unit = 1;      // bytes of one pixel or sample
+  uint32_t piece = 65536; // places are counted again from every piece's start
 };
 
 template <class Format>
@@ -44,7 +46,7 @@ class LsbCarrier final : public DirectCarrier<LsbCarrier<Format>> {
   StatusCode GetCapacity(IFileStrem* carrier, uint64_t* sizeOut) override {
     if (!carrier || !sizeOut) return kInvalidArg;
     LsbLayout l;
-    StatusCode st = Format::ReadLayout(carrier, &l);
+    StatusCode st = Format::ReadLayout(carrier, &l, placement_);
     if (st != kOk) return st;
     *sizeOut = l.capacity;
     return kOk;
@@ -65,6 +67,34 @@ class LsbCarrier final : public DirectCarrier<LsbCarrier<Format>> {
     return Guard([&] { return DoWipe(carrier); });
   }
 
+  StatusCode SetPlacement(int32_t placement) override {
+    if (placement != kPlacementCurrent && placement != kPlacementEarlier) return kInvalidArg;
+    placement_ = placement;
+    return kOk;
+  }
+
+  // The two placements agree on a place while both count it in their
+  // first piece, from the same start with the same step.
+  StatusCode PlacementDiffers(IFileStrem* carrier, uint64_t count, int32_t* differs) override {
+    if (!carrier || !differs) return kInvalidArg;
+    *differs = 0;
+    LsbLayout earlier, current;
+    StatusCode st = Format::ReadLayout(carrier, &earlier, kPlacementEarlier);
+    if (st != kOk) return kOk;  // nothing to read the earlier way
+    if (Format::ReadLayout(carrier, &current, kPlacementCurrent) != kOk) {
+      *differs = 1;
+      return kOk;
+    }
+    if (earlier.start != current.start || earlier.step != current.step || earlier.run != current.run) {
+      *differs = 1;
+      return kOk;
+    }
+    const uint64_t same = std::min<uint64_t>({earlier.piece, current.piece, current.run});
+    const uint64_t samePlaces = (same + current.step - 1) / current.step;
+    *differs = earlier.piece != current.piece && count > samePlaces / 8;  // 8 x count places
+    return kOk;
+  }
+
  private:
   // Places in a piece of len bytes, at most bitsLeft.
   static uint32_t Places(const LsbLayout& l, uint32_t len, uint64_t bitsLeft) {
@@ -76,7 +106,7 @@ class LsbCarrier final : public DirectCarrier<LsbCarrier<Format>> {
   StatusCode DoExtract(IFileStrem* carrier, IStream* out, uint64_t count) {
     if (!carrier || !out) return kInvalidArg;
     LsbLayout l;
-    StatusCode st = Format::ReadLayout(carrier, &l);
+    StatusCode st = Format::ReadLayout(carrier, &l, placement_);
     if (st != kOk) return st;
     if (count > l.capacity) return Format::kPastCapacity;
     std::unique_ptr<CarrierStreamBuffer> buffer(CarrierStreamBuffer::Create(nullptr, out));
@@ -106,7 +136,7 @@ class LsbCarrier final : public DirectCarrier<LsbCarrier<Format>> {
   StatusCode DoEmbed(IFileStrem* carrier, IFileStrem* data) {
     if (!carrier || !data) return kInvalidArg;
     LsbLayout l;
-    StatusCode st = Format::ReadLayout(carrier, &l);
+    StatusCode st = Format::ReadLayout(carrier, &l, placement_);
     if (st != kOk) return st;
     uint64_t size = 0;
     st = RemainingBytes(data, &size);
@@ -142,11 +172,11 @@ class LsbCarrier final : public DirectCarrier<LsbCarrier<Format>> {
   StatusCode DoWipe(IFileStrem* carrier) {
     if (!carrier) return kInvalidArg;
     LsbLayout l;
-    StatusCode st = Format::ReadLayout(carrier, &l);
+    StatusCode st = Format::ReadLayout(carrier, &l, placement_);
     if (st != kOk) return st;
     std::unique_ptr<uint8_t[]> piece(new uint8_t[kPiece]);
-    for (uint64_t offset = 0; offset < l.run; offset += kPiece) {
-      const uint32_t len = uint32_t(std::min<uint64_t>(l.run - offset, kPiece));
+    for (uint64_t offset = 0; offset < l.run; offset += l.piece) {
+      const uint32_t len = uint32_t(std::min<uint64_t>(l.run - offset, l.piece));
       const int64_t at = int64_t(l.start + offset);
       st = carrier->Seek(at, kSeekSet);
       if (st == kOk) st = ReadExact(carrier, piece.get(), len);
@@ -158,6 +188,8 @@ class LsbCarrier final : public DirectCarrier<LsbCarrier<Format>> {
     }
     return kOk;
   }
+
+  int32_t placement_ = kPlacementCurrent;
 };
 
 }  // namespace zk::steg

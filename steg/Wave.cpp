@@ -3,11 +3,15 @@
 //
 // The format chunk is taken as 18 bytes when its extra-size field is 0 and
 // as 16 bytes otherwise, whatever its size field says, and chunk sizes are
-// followed without pad bytes. The first "data" chunk is processed in pieces
-// of 64 KiB; inside every piece the places are the bytes at offsets 0, n,
-// 2n, ... (n = bits per sample / 8), counted again from 0 in each piece, so
-// 24-bit samples drift from piece to piece. All of that is how stored
-// carriers are laid out and stays.
+// followed without pad bytes. The places are the first (least significant)
+// byte of every sample of the first "data" chunk: the bytes at offsets 0,
+// n, 2n, ... (n = bits per sample / 8), in pieces of whole samples.
+//
+// Earlier builds counted the offsets again from 0 in every 65,536-byte
+// piece. For 8, 16 and 32 bits that is the same (65,536 is a multiple of
+// n); for 24 bits the places drifted into the middle and then the top byte
+// of the samples from the second piece on, a loud noise. That earlier
+// placement is still read, for carriers written then.
 #include <algorithm>
 
 #include "LsbCarrier.h"
@@ -24,7 +28,7 @@ struct WaveFormat {
 
   // Reads the headers from offset 0 and walks the chunks up to the first
   // "data" chunk; the carrier is left at that chunk's first byte.
-  static StatusCode ReadLayout(IFileStrem* carrier, LsbLayout* layout) {
+  static StatusCode ReadLayout(IFileStrem* carrier, LsbLayout* layout, int32_t placement) {
     StatusCode st = carrier->Seek(0, kSeekSet);
     if (st != kOk) return st;
     uint64_t size = 0;
@@ -41,6 +45,7 @@ struct WaveFormat {
     // Fewer than 8 bits per sample would make the sample width 0.
     if (bits < 8) return kInvalidFormat;
     layout->unit = layout->step = bits / 8u;
+    layout->piece = placement == kPlacementEarlier ? kPiece : kPiece - kPiece % layout->unit;
     uint64_t position = LoadLE16(h + 36) != 0 ? 36 : 38;
     for (;;) {
       if (size < position + 8) return kInvalidFormat;  // no (complete) "data" chunk
@@ -67,7 +72,7 @@ struct WaveFormat {
   // A whole piece, or just the bytes up to the last place needed.
   static uint32_t PieceBytes(const LsbLayout& l, uint64_t offset, uint64_t bitsLeft) {
     const uint32_t n = l.unit;
-    uint32_t len = uint32_t(std::min<uint64_t>(l.run - offset, kPiece));
+    uint32_t len = uint32_t(std::min<uint64_t>(l.run - offset, l.piece));
     if ((uint64_t(len) + n - 1) / n > bitsLeft) len = uint32_t((bitsLeft - 1) * n + 1);
     return len;
   }

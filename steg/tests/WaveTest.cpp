@@ -1,6 +1,8 @@
 // steg.WAVE over both stream kinds: capacities, refusals of damaged and
-// hostile headers, the exact places (with the 24-bit drift between 64 KiB
-// pieces), Wipe, and real SoX files that must still pass `sox` afterwards.
+// hostile headers, the exact places (the low byte of every sample; and the
+// earlier placement, whose 24-bit places drift between 64 KiB pieces),
+// Wipe, and real SoX files that must still pass `sox` afterwards and whose
+// samples change by at most one step.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -75,6 +77,11 @@ size_t DataStart(const std::vector<uint8_t>& v) {
 }
 
 zk::ICarrierDirect* NewWave() { return Create<zk::ICarrierDirect>("steg.WAVE", "steg.ICarrierDirect"); }
+
+// The placement face of a carrier object (one more reference).
+zk::ICarrierPlacement* PlacementOf(zk::IBase* carrier) {
+  return Face<zk::ICarrierPlacement>(carrier, zk::kIdCarrierPlacement);
+}
 
 class WaveTest : public ::testing::TestWithParam<StreamKind> {
  protected:
@@ -205,12 +212,17 @@ TEST_P(WaveTest, EmbedTouchesBitZeroOfTheFirstSamplesOnly) {
   EXPECT_EQ(wave->Embed(s.get(), big.get()), zk::kTooMuch);
 }
 
-TEST_P(WaveTest, TwentyFourBitPlacesStartAgainInEveryPiece) {
+// Carriers written by earlier builds: offsets counted again in every
+// 65,536-byte piece, so 24-bit places drift.
+TEST_P(WaveTest, EarlierTwentyFourBitPlacesStartAgainInEveryPiece) {
   WaveSpec shape;
   shape.bits = 24;
   shape.dataBytes = 70000;
   const auto before = MakeWave(shape);
   auto s = Stream(before);
+  Ref<zk::ICarrierPlacement> placement(PlacementOf(wave.get()));
+  ASSERT_NE(placement.get(), nullptr);
+  ASSERT_EQ(placement->SetPlacement(zk::kPlacementEarlier), 0);
   ASSERT_EQ(wave->Wipe(s.get()), 0);
   Ref<zk::IFileStrem> ones(MakeStream(StreamKind::Memory, std::vector<uint8_t>(2916, 0xFF)));
   ASSERT_EQ(wave->Embed(s.get(), ones.get()), 0);
@@ -230,9 +242,82 @@ TEST_P(WaveTest, TwentyFourBitPlacesStartAgainInEveryPiece) {
   EXPECT_EQ(StreamBytes(out.get()), std::vector<uint8_t>(2916, 0xFF));
 }
 
-TEST_P(WaveTest, RoundTripsAndWipesToZeros) {
+// Every sample width: the places are the bytes 0, n, 2n, ... of the whole
+// chunk, the low byte of every sample, also past the first 64 KiB (for 8,
+// 16 and 32 bits the earlier placement was the same, 65,536 being a
+// multiple of n; for 24 bits it was not).
+TEST_P(WaveTest, PlacesAreTheLowByteOfEverySample) {
   for (uint16_t bits : {8, 16, 24, 32}) {
     SCOPED_TRACE(bits);
+    const uint32_t n = bits / 8;
+    WaveSpec shape;
+    shape.bits = bits;
+    shape.dataBytes = 140000;  // three pieces
+    const auto before = MakeWave(shape);
+    auto s = Stream(before);
+    uint64_t capacity = 0;
+    ASSERT_EQ(wave->GetCapacity(s.get(), &capacity), 0);
+    const auto secret = Pattern(capacity - 3, bits);
+    Ref<zk::IFileStrem> data(MakeStream(StreamKind::Memory, secret));
+    ASSERT_EQ(wave->Embed(s.get(), data.get()), 0);
+    const auto after = StreamBytes(s.get());
+    const size_t start = DataStart(after);
+    ASSERT_EQ(after.size(), before.size());
+    for (size_t i = 0; i < after.size(); ++i) {
+      const size_t off = i - start;
+      const bool place = i >= start && off % n == 0 && off / n < secret.size() * 8;
+      const uint8_t expect =
+          place ? uint8_t((before[i] & 0xFE) | ((secret[off / n / 8] >> (off / n % 8)) & 1)) : before[i];
+      ASSERT_EQ(after[i], expect) << "byte " << i;
+    }
+    Ref<zk::IFileStrem> out(MakeStream(StreamKind::Memory, {}));
+    ASSERT_EQ(wave->Extract(s.get(), out.get(), secret.size()), 0);
+    EXPECT_EQ(StreamBytes(out.get()), secret);
+    // Wipe clears bit 0 of the low bytes only.
+    ASSERT_EQ(wave->Wipe(s.get()), 0);
+    const auto wiped = StreamBytes(s.get());
+    for (size_t i = 0; i < wiped.size(); ++i) {
+      const bool place = i >= start && (i - start) % n == 0;
+      ASSERT_EQ(wiped[i], place ? before[i] & 0xFE : before[i]) << "byte " << i;
+    }
+  }
+}
+
+// The two placements differ only for 24-bit secrets that reach past the
+// places of the first piece (21,845 places, 2,730 bytes and 5 bits).
+TEST_P(WaveTest, PlacementsDifferOnlyPastTheFirstTwentyFourBitPiece) {
+  Ref<zk::ICarrierPlacement> placement(PlacementOf(wave.get()));
+  ASSERT_NE(placement.get(), nullptr);
+  EXPECT_EQ(placement->SetPlacement(2), zk::kInvalidArg);
+  struct Case {
+    uint16_t bits;
+    uint32_t dataBytes;
+    uint64_t count;
+    int32_t differs;
+  } cases[] = {{24, 140000, 2730, 0}, {24, 140000, 2731, 1}, {24, 65536, 2730, 0}, {24, 65540, 2730, 0},
+               {16, 140000, 8000, 0}, {8, 140000, 17000, 0}, {32, 140000, 4000, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.bits << " bits, " << c.dataBytes << " bytes, " << c.count);
+    WaveSpec shape;
+    shape.bits = c.bits;
+    shape.dataBytes = c.dataBytes;
+    auto s = Stream(MakeWave(shape));
+    int32_t differs = -1;
+    ASSERT_EQ(placement->PlacementDiffers(s.get(), c.count, &differs), 0);
+    EXPECT_EQ(differs, c.differs);
+  }
+}
+
+TEST_P(WaveTest, RoundTripsAndWipesToZeros) {
+  Ref<zk::ICarrierPlacement> placement(PlacementOf(wave.get()));
+  ASSERT_NE(placement.get(), nullptr);
+  for (auto [bits, where] : std::vector<std::pair<uint16_t, int32_t>>{{8, zk::kPlacementCurrent},
+                                                                      {16, zk::kPlacementCurrent},
+                                                                      {24, zk::kPlacementCurrent},
+                                                                      {32, zk::kPlacementCurrent},
+                                                                      {24, zk::kPlacementEarlier}}) {
+    SCOPED_TRACE(testing::Message() << bits << " bits, placement " << where);
+    ASSERT_EQ(placement->SetPlacement(where), 0);
     WaveSpec shape;
     shape.bits = bits;
     shape.dataBytes = 140000;  // three pieces
@@ -269,6 +354,27 @@ INSTANTIATE_TEST_SUITE_P(Streams, WaveTest, ::testing::Values(StreamKind::Memory
 
 class WaveFixtureTest : public ::testing::TestWithParam<std::tuple<const char*, StreamKind>> {};
 
+// The largest change of a sample between two versions of a PCM file (same
+// layout), read apart from the carrier: the "data" chunk found by walking
+// the chunks, little-endian samples of bits / 8 bytes.
+int64_t LargestSampleChange(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+  const uint32_t n = uint32_t(a[34] | (a[35] << 8)) / 8;
+  size_t at = 12;
+  while (at + 8 <= a.size() && std::memcmp(a.data() + at, "data", 4) != 0)
+    at += 8 + (uint32_t(a[at + 4]) | uint32_t(a[at + 5]) << 8 | uint32_t(a[at + 6]) << 16 | uint32_t(a[at + 7]) << 24);
+  EXPECT_LT(at + 8, a.size());
+  int64_t largest = 0;
+  for (size_t i = at + 8; i + n <= a.size(); i += n) {
+    int64_t x = 0, y = 0;
+    for (uint32_t k = 0; k < n; ++k) {
+      x |= int64_t(a[i + k]) << (8 * k);
+      y |= int64_t(b[i + k]) << (8 * k);
+    }
+    largest = std::max(largest, x > y ? x - y : y - x);
+  }
+  return largest;
+}
+
 bool SoxAccepts(const std::string& path) {
   // Reads the header and decodes every sample.
   return ToolAccepts("sox --i " + path) && ToolAccepts("sox " + path + " -n");
@@ -293,6 +399,7 @@ TEST_P(WaveFixtureTest, StaysAValidSoundForSox) {
     auto changed = StreamBytes(s.get());
     ASSERT_EQ(changed.size(), original.size());
     for (size_t i = 0; i < changed.size(); ++i) ASSERT_EQ(changed[i] | 1, original[i] | 1) << i;
+    EXPECT_LE(LargestSampleChange(original, changed), 1);
     WriteFile(path, changed);
     EXPECT_TRUE(SoxAccepts(path));
     Ref<zk::IFileStrem> out(MakeStream(StreamKind::Memory, {}));
@@ -300,6 +407,7 @@ TEST_P(WaveFixtureTest, StaysAValidSoundForSox) {
     EXPECT_EQ(StreamBytes(out.get()), secret);
   }
   ASSERT_EQ(wave->Wipe(s.get()), 0);
+  EXPECT_LE(LargestSampleChange(original, StreamBytes(s.get())), 1);
   WriteFile(path, StreamBytes(s.get()));
   EXPECT_TRUE(SoxAccepts(path));
   Ref<zk::IFileStrem> out(MakeStream(StreamKind::Memory, {}));
@@ -307,8 +415,39 @@ TEST_P(WaveFixtureTest, StaysAValidSoundForSox) {
   EXPECT_EQ(StreamBytes(out.get()), std::vector<uint8_t>(capacity, 0));
 }
 
+// The fault the 24-bit fixture shows: the earlier placement moved samples
+// past the first 64 KiB by 256 steps (bit 0 of their middle byte; from the
+// third piece on, of the top byte: 65,536 steps); the current one by at
+// most one step, and both give the secret back.
+TEST(WaveFixturePlacement, TwentyFourBitsOnlyEverChangeTheLowByte) {
+  const auto original = Fixture("wav24_mono.wav");
+  ASSERT_EQ(original.size(), 72044u);
+  for (int32_t where : {zk::kPlacementCurrent, zk::kPlacementEarlier}) {
+    SCOPED_TRACE(where);
+    Ref<zk::ICarrierDirect> wave(NewWave());
+    Ref<zk::ICarrierPlacement> placement(PlacementOf(wave.get()));
+    ASSERT_EQ(placement->SetPlacement(where), 0);
+    Ref<zk::IFileStrem> s(MakeStream(StreamKind::Memory, original));
+    uint64_t capacity = 0;
+    ASSERT_EQ(wave->GetCapacity(s.get(), &capacity), 0);
+    ASSERT_EQ(capacity, 3000u);  // 24,000 samples
+    const auto secret = Pattern(capacity, 24);
+    Ref<zk::IFileStrem> data(MakeStream(StreamKind::Memory, secret));
+    ASSERT_EQ(wave->Embed(s.get(), data.get()), 0);
+    const int64_t largest = LargestSampleChange(original, StreamBytes(s.get()));
+    if (where == zk::kPlacementCurrent) {
+      EXPECT_LE(largest, 1);
+    } else {
+      EXPECT_EQ(largest, 256);
+    }
+    Ref<zk::IFileStrem> out(MakeStream(StreamKind::Memory, {}));
+    ASSERT_EQ(wave->Extract(s.get(), out.get(), capacity), 0);
+    EXPECT_EQ(StreamBytes(out.get()), secret);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Fixtures, WaveFixtureTest,
-                         ::testing::Combine(::testing::Values("wav8_mono.wav", "wav16_mono.wav"),
+                         ::testing::Combine(::testing::Values("wav8_mono.wav", "wav16_mono.wav", "wav24_mono.wav"),
                                             ::testing::Values(StreamKind::Memory, StreamKind::File)),
                          [](const auto& info) {
                            std::string n = std::get<0>(info.param);
