@@ -357,7 +357,7 @@ TEST_F(SafeView, AddingMergesFoldersAndAsksForEachBatch) {
   EXPECT_NE(std::find(dump.begin(), dump.end(), "\\src\\y.txt=old y"), dump.end());
   EXPECT_NE(std::find(dump.begin(), dump.end(), "\\src\\z.txt=old z"), dump.end());
   EXPECT_NE(std::find(dump.begin(), dump.end(), "\\src\\sub\\x.txt=x"), dump.end());
-  EXPECT_EQ(tree->calls.front(), "CreateFolder(,src)");  // -10: merged
+  EXPECT_EQ(tree->calls.front(), "CreateFolder(\\,src)");  // -10: merged
   EXPECT_FALSE(form->Model().Saved());
   EXPECT_EQ(ListNames(), (Names{"Docs", "Music", "src", "a.txt", "b.bin"}));
 
@@ -458,11 +458,12 @@ TEST_F(SafeView, ExtractionRefusesUnsafeNamesAndAsksBeforeReplacing) {
     }
   }
   EXPECT_EQ(written, 3u);
-  // The refused names are listed; no "done" box.
+  // The closing box counts what was not written and names it: b.bin kept
+  // by "No", then the refused names; no "done" box.
   ASSERT_FALSE(prompter.Calls().empty());
   const QString box = prompter.Calls().back().text;
-  EXPECT_TRUE(box.startsWith("T2510")) << box.toStdString();
-  for (const char* n : {"\\..", "\\up/../../x", "\\back\\slash", "\\Docs\\.."})
+  EXPECT_TRUE(box.startsWith("T2700\n\nT2702\n\\b.bin\n\nT2510\n")) << box.toStdString();
+  for (const char* n : {"\\..: T2708", "\\up/../../x: T2709", "\\back\\slash: T2709", "\\Docs\\..: T2708"})
     EXPECT_TRUE(box.contains(n)) << n;
   for (const auto& c : prompter.Calls()) EXPECT_NE(c.text, "T814");
 
@@ -481,7 +482,8 @@ TEST_F(SafeView, ExtractionRefusesUnsafeNamesAndAsksBeforeReplacing) {
   for (const auto& e : fs::directory_iterator(out))
     EXPECT_EQ(e.path().filename().string().find("kivora-part"), std::string::npos) << e.path();
 
-  // A file in the place of a folder stops everything with -3.
+  // A file in the place of a folder skips that folder with everything in
+  // it, names it and why, and the batch goes on.
   fs::remove_all(out);
   fs::create_directories(out);
   WriteAll(out / "Docs", "a file");
@@ -489,11 +491,12 @@ TEST_F(SafeView, ExtractionRefusesUnsafeNamesAndAsksBeforeReplacing) {
   pages = {Folder(out.string())};
   Select({"Docs", "a.txt"});
   Command("mnFolderGet");
-  EXPECT_FALSE(fs::exists(out / "a.txt"));
+  EXPECT_EQ(ReadAll(out / "a.txt"), "alpha alpha");
+  EXPECT_EQ(ReadAll(out / "Docs"), "a file");
   ASSERT_EQ(prompter.Calls().size(), 1u);
-  EXPECT_TRUE(prompter.Calls()[0].text.startsWith("T71")) << prompter.Calls()[0].text.toStdString();
-  EXPECT_EQ(prompter.Calls()[0].text, kiv::GetResText(driver->texts, kiv::txt::kGetFiles) + "\n " +
-                                          kiv::GetResText(driver->texts, kiv::ToolkitErrorTextId(-3)));
+  EXPECT_EQ(prompter.Calls()[0].caption, "T71");
+  EXPECT_EQ(prompter.Calls()[0].icon, kiv::BoxIcon::kError);
+  EXPECT_EQ(prompter.Calls()[0].text, "T2700\n\nT2705\n\\Docs (T2718): T2713");
 }
 
 TEST_F(SafeView, DraggingFromTheListMovesOntoATreeFolder) {
