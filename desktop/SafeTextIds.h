@@ -57,7 +57,7 @@ inline constexpr int32_t kWhyFolderInPlace = 2714;  // a folder stands where the
 inline constexpr int32_t kWhyTooLarge = 2715;  // the file there is 4 GiB or larger and is never replaced
 inline constexpr int32_t kWhyCaseTwin = 2716;  // this batch added a name that differs only in letter case
 inline constexpr int32_t kWhySystem = 2717;  // the file system refused it (%1)
-inline constexpr int32_t kFilesInFolder = 2718;  // folder, %1 files not written
+inline constexpr int32_t kFilesInFolder = 2718;  // folder, files in it: %1
 inline constexpr int32_t kSafeEntriesLeftOut = 2719;  // Some entries of this safe cannot be shown here...
 
 // The texts this part of the program shows, for the test over the
