@@ -118,14 +118,21 @@ struct ExtractWalk : Walk {
 
   // Every file under a safe folder the batch no longer reaches.
   void NotReached(const std::string& folder) {
-    for (const std::string& n : Names(safe, folder, true, r)) NotReached(SafeJoin(folder, n));
+    for (const std::string& n : Names(safe, folder, true, r)) {
+      // A name that is no path component cannot be walked into: it is
+      // named itself.
+      if (n.empty() || n.find(kSafeSeparator) != std::string::npos) r.notReached.push_back(SafeJoin(folder, n));
+      else NotReached(SafeJoin(folder, n));
+    }
     for (const std::string& n : Names(safe, folder, false, r)) r.notReached.push_back(SafeJoin(folder, n));
   }
 
   bool Refused(const std::string& path, const std::string& name, long nameMax, bool folder) {
     TreeReason why{};
     if (!DiskNameRefused(name, nameMax, why)) return false;
-    r.refused.push_back({path, why, 0, folder, folder ? FilesUnder(safe, path) : 0});
+    // A name that is no path component has no subtree to count.
+    const bool counted = folder && !name.empty() && name.find(kSafeSeparator) == std::string::npos;
+    r.refused.push_back({path, why, 0, folder, counted ? FilesUnder(safe, path) : 0});
     return true;
   }
 

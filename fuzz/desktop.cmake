@@ -9,3 +9,9 @@ kiv_fuzz(message_socket SOURCES ${CMAKE_SOURCE_DIR}/fuzz/message_socket.cpp
          ${CMAKE_SOURCE_DIR}/desktop/WindowMessages.cpp)
 target_include_directories(fuzz_message_socket PRIVATE ${KIV_DESKTOP_INCLUDE})
 target_link_libraries(fuzz_message_socket PRIVATE kiv_base_system)
+# The safe's tree walk extracting an in-memory safe of arbitrary names into
+# a folder of links and files (the walk and the fake safe need no Qt).
+kiv_fuzz(desktop_safe_tree SOURCES ${CMAKE_SOURCE_DIR}/fuzz/desktop_safe_tree.cpp
+         ${CMAKE_SOURCE_DIR}/desktop/SafeTreeUnit.cpp ${CMAKE_SOURCE_DIR}/desktop/SafePathRules.cpp
+         ${CMAKE_SOURCE_DIR}/desktop/testing/FakeSafeTree.cpp)
+target_include_directories(fuzz_desktop_safe_tree PRIVATE ${KIV_DESKTOP_INCLUDE})
