@@ -499,6 +499,75 @@ TEST_F(SafeView, ExtractionRefusesUnsafeNamesAndAsksBeforeReplacing) {
   EXPECT_EQ(prompter.Calls()[0].text, "T2700\n\nT2705\n\\Docs (T2718): T2713");
 }
 
+// Names that are not UTF-8 keep their bytes from the list to the engine
+// and to the disk: shown with a replacement character, entered, viewed,
+// extracted and deleted under their own bytes.
+TEST_F(SafeView, NamesThatAreNotUtf8KeepTheirBytes) {
+  const std::string file = "caf\xe9.txt", folder = "dir\xfe";
+  tree->PutFile("\\", file, "latin-1 name");
+  tree->PutFile("\\" + folder, "in.txt", "inside");
+  Show();
+  auto byBytes = [&](const std::string& name) -> QTreeWidgetItem* {
+    for (int i = 0; i < form->SafeList().topLevelItemCount(); ++i)
+      if (kiv::kvTSafeView::Name(form->SafeList().topLevelItem(i)) == name) return form->SafeList().topLevelItem(i);
+    ADD_FAILURE() << name;
+    return nullptr;
+  };
+  ASSERT_NE(byBytes(file), nullptr);
+  EXPECT_EQ(byBytes(file)->text(0), QString::fromUtf8("caf\xef\xbf\xbd.txt"));
+  // Entered by its bytes; the tree's node carries them too.
+  kiv::SafeView(*form).ListViewSafeDblClick(byBytes(folder));
+  EXPECT_EQ(tree->current, "\\" + folder);
+  EXPECT_EQ(ListNames(), (Names{"..", "in.txt"}));
+  EXPECT_EQ(TreePaths(), (Names{"\\", "\\" + folder + "\\", "\\Docs\\", "\\Docs\\Old\\", "\\Music\\"}));
+  kiv::SafeView(*form).TreeViewSafeClick(Node("\\" + folder + "\\"));
+  EXPECT_EQ(tree->current, "\\" + folder);
+  kiv::SafeView(*form).ListViewSafeDblClick(Item(".."));
+  // Viewed and extracted under its bytes.
+  Select({"a.txt"});
+  form->SafeList().clearSelection();
+  byBytes(file)->setSelected(true);
+  form->SafeList().setCurrentItem(byBytes(file), 0, QItemSelectionModel::NoUpdate);
+  pages = {[](QDialog* d) { d->reject(); }};
+  Command("mnFileView");
+  EXPECT_EQ(tree->calls.back(), "ReadFile(\\" + file + ")");
+  const fs::path out = fs::path(dir.path()) / "out";
+  fs::create_directories(out);
+  prompter.Clear();
+  pages = {Folder(out.string())};
+  Command("mnFileGet");
+  EXPECT_EQ(ReadAll(out / file), "latin-1 name");
+  ASSERT_EQ(prompter.Calls().size(), 1u);
+  EXPECT_EQ(prompter.Calls()[0].text, "T814");
+  // Deleted under its bytes.
+  prompter.AnswerBox(BoxAnswer::kYes);
+  Command("mnFileDelete");
+  EXPECT_EQ(tree->Changes().back(), "DeleteFile(" + file + ")");
+  EXPECT_EQ(ListNames(), (Names{"dir\xef\xbf\xbd", "Docs", "Music", "a.txt", "b.bin"}));
+}
+
+// A safe whose open left entries out of its tree names them, path and
+// reason, ten and then how many more, and shows the rest.
+TEST_F(SafeView, EntriesTheOpenLeftOutAreNamedWhenTheSafeIsShown) {
+  for (int i = 0; i < 12; ++i)
+    tree->refused.push_back({"\\Docs", "x" + std::to_string(10 + i) + "\\y", false, zk::kRefusedBadCharacter});
+  Show();
+  EXPECT_EQ(ListNames(), (Names{"Docs", "Music", "a.txt", "b.bin"}));
+  ASSERT_EQ(prompter.Calls().size(), 1u);
+  const QString text = prompter.Calls()[0].text;
+  EXPECT_EQ(prompter.Calls()[0].icon, kiv::BoxIcon::kWarning);
+  EXPECT_TRUE(text.startsWith("T2719\n\\Docs\\x10\\y: T2709\n")) << text.toStdString();
+  EXPECT_TRUE(text.endsWith("\n\\Docs\\x19\\y: T2709\nT2707")) << text.toStdString();
+  // Without the list, nothing to say.
+  prompter.Clear();
+  ASSERT_TRUE(form->mnSecretCloseClick());
+  tree->answersRefused = false;
+  secret->Release();
+  secret = nullptr;
+  Show();
+  EXPECT_TRUE(prompter.Calls().empty());
+}
+
 TEST_F(SafeView, DraggingFromTheListMovesOntoATreeFolder) {
   Show();
   kiv::kvTSafeView& view = kiv::SafeView(*form);
