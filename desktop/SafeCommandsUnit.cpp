@@ -98,6 +98,13 @@ class WindowTreeUser : public SafeTreeUser {
 // At most this many lines of each list in a closing box.
 constexpr size_t kListedLines = 10;
 
+// A path in a closing box: one longer than 100 characters keeps its first
+// 40 and its last 57, so the box stays on the screen.
+QString ShownPath(const std::string& bytes) {
+  const QString t = SafeNameText(bytes);
+  return t.size() <= 100 ? t : t.left(40) + "..." + t.right(57);
+}
+
 // A text with its "%1" (and "%2") filled in; a text without them stays as
 // it is.
 QString Filled(const QString& text, const QString& first, const QString& second = QString()) {
@@ -121,7 +128,7 @@ QString Listed(zk::ITextRes* texts, int32_t heading, const std::vector<QString>&
 
 std::vector<QString> Lines(const std::vector<std::string>& paths) {
   std::vector<QString> out;
-  for (const std::string& p : paths) out.push_back(SafeNameText(p));
+  for (const std::string& p : paths) out.push_back(ShownPath(p));
   return out;
 }
 
@@ -157,7 +164,7 @@ QString TreeIssueText(zk::ITextRes* texts, const TreeIssue& i) {
       break;
     case TreeReason::kEngine: why = GetResText(texts, ToolkitErrorTextId(i.code)).trimmed(); break;
   }
-  QString path = SafeNameText(i.path);
+  QString path = ShownPath(i.path);
   if (i.folder && i.files > 0)
     path += " (" + Filled(GetResText(texts, txt::kFilesInFolder), QString::number(i.files)) + ")";
   return path + ": " + why;

@@ -51,7 +51,8 @@ SafeTreeResult ExtractFromSafe(zk::ISafe* safe, zk::ITextRes* texts,
 // A safe name or path for the eye: the engine's bytes read as UTF-8, a
 // byte that is not UTF-8 or a control character shown as U+FFFD.
 QString SafeNameText(const std::string& bytes);
-// One entry a batch did not write: its path, then why.
+// One entry a batch did not write: its path (one longer than 100
+// characters cut in the middle), then why.
 QString TreeIssueText(zk::ITextRes* texts, const TreeIssue& issue);
 // The closing text of a batch that did not write everything: how many of
 // how many, then the files kept by "No", the names refused, the failures

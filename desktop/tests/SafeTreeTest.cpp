@@ -208,7 +208,8 @@ TEST_F(SafeTree, ExtractionAccountsForEveryNameOnTheFakeSafe) {
             "These names cannot be written to disk, so they were left in the safe:\n"
             "\\.. (folder, files in it: 1): the name is empty, \".\" or \"..\"\n"
             "\\back\\slash: the name holds a slash, a backslash or a NUL byte\n"
-            "\\" + tooLong + ": the name is longer than the file system there takes\n"
+            "\\" + std::string(39, 'm') + "..." + std::string(57, 'm') +
+            ": the name is longer than the file system there takes\n"
             "\n"
             "These could not be written:\n"
             "\\Linked (folder, files in it: 1): a symbolic link stands where the folder would go, "
