@@ -1,5 +1,6 @@
 # The desktop's readers of outside data: rich text shown by the text viewer,
-# and the records other processes write to the message socket.
+# the records other processes write to the message socket, and the names a
+# safe hands the tree walk that extracts it.
 find_package(Qt6 REQUIRED COMPONENTS Gui)
 kiv_fuzz(desktop_rtf SOURCES ${CMAKE_SOURCE_DIR}/fuzz/desktop_rtf.cpp
          ${CMAKE_SOURCE_DIR}/desktop/RtfReader.cpp)

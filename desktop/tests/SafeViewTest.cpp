@@ -753,6 +753,11 @@ TEST(ReplaceDialog, PathsShortenedPast37AndTheModeAnswersAlone) {
   EXPECT_EQ(shown, 1);
   EXPECT_FALSE(cancel);
   EXPECT_EQ(kiv::ReplaceMode(), kiv::kReplaceAsk);
+  // A link that names nothing is asked about like any file in the way.
+  zktest::TempDir dir;
+  std::filesystem::create_symlink(dir.File("nothing"), dir.File("link"));
+  EXPECT_FALSE(kiv::ConfirmReplaceOnDisk(texts, "\\link", zk::SafeFileInfo{}, dir.File("link"), cancel));
+  EXPECT_EQ(shown, 2);
   kiv::SetModalDriver({});
   texts->Release();
 }
