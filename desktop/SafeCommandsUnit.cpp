@@ -4,8 +4,6 @@
 #include <QStringList>
 #include <QTreeWidget>
 
-#include <algorithm>
-#include <cerrno>
 #include <cstring>
 
 #include "ToolkitObject.h"
