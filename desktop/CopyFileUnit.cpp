@@ -30,11 +30,12 @@ QWidget* MainWindow() {
   return nullptr;
 }
 
-// Size and last-write time of a disk file; false when it cannot be read or
-// is 4 GiB or larger.
+// Size and last-write time of a disk file (of a link that names nothing,
+// the link's own); false when it cannot be read or is 4 GiB or larger.
 bool DiskFileFacts(const std::string& path, uint32_t& size, zk::CalendarTime& time) {
   struct stat st {};
-  if (::stat(path.c_str(), &st) != 0 || uint64_t(st.st_size) >= (uint64_t(1) << 32)) return false;
+  if (::stat(path.c_str(), &st) != 0 && ::lstat(path.c_str(), &st) != 0) return false;
+  if (uint64_t(st.st_size) >= (uint64_t(1) << 32)) return false;
   size = uint32_t(st.st_size);
   std::tm tm{};
   const time_t t = st.st_mtime;

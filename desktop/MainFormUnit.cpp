@@ -748,6 +748,9 @@ void TMainForm::ContentChanged() {
   ShowView(kind);
   if (kind == 2) FillOneFileView(*this);
   RefreshSafeView(*this);
+  // A safe whose catalogue held entries no file here can take shows the
+  // rest and names those.
+  if (kind == 3) ShowSafeLeftOut(*this, model_.Content());
   if (model_.Choice().carrierFormat == zk::kFormatSecretFile)
     recent_.Add(QString::fromStdString(model_.Path()));
   UpdateReadOnlyNote();

@@ -506,9 +506,9 @@ void NewSafeWithNames(SecretChainView& f, std::vector<std::string> names) {
   // The new content waits to be shown (the create step has posted it).
   zk::Held<zk::ISafe> safe(QueryToolkitInterface<zk::ISafe>(f.Model().Content(), zk::id::KivISafe));
   if (!safe) return;
-  const SafeBatchResult r = AddPathsToSafe(safe, f.Texts(), names, CompressedExtensions(f.Params()),
-                                           Text(f, txt::kAddFiles));
-  ShowSafeBatch(f, r, txt::kAddFiles);
+  const SafeTreeResult r = AddPathsToSafe(safe, f.Texts(), names, CompressedExtensions(f.Params()),
+                                          Text(f, txt::kAddFiles));
+  ShowSafeBatch(f, r, txt::kAddFiles, false);
 }
 
 }  // namespace kiv

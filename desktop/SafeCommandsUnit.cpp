@@ -1,15 +1,10 @@
 #include "desktop/SafeCommandsUnit.h"
 
+#include <QFile>
 #include <QStringList>
 #include <QTreeWidget>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <cerrno>
-#include <filesystem>
+#include <cstring>
 
 #include "ToolkitObject.h"
 #include "desktop/AboutUnit.h"
@@ -31,8 +26,6 @@
 namespace kiv {
 
 namespace {
-
-namespace fs = std::filesystem;
 
 QString Text(WindowContext& f, int32_t id) { return GetResText(f.Texts(), id); }
 
@@ -75,304 +68,179 @@ bool InputName(SafeWindowView& f, int32_t title, QString& name) {
   return InputString(f.Owner(), name, Text(f, title), Text(f, txt::kCancel), Text(f, txt::kApply));
 }
 
-// One batch of adds or extractions: one progress object for all of it, the
-// stop flag of the replace question's Cancel, the noted error.
-struct Batch {
-  zk::ISafe* safe;
-  zk::ITextRes* texts;
-  QString title;
-  zk::IProgress* progress;
-  bool stop = false;
-  SafeBatchResult result;
-
-  bool Ended() const { return stop || ProgressCancelled(); }
-  void Note(StatusCode rc) {
-    // A cancel the user asked for is no error to show.
-    if (rc == zk::kNegative && ProgressCancelled()) return;
-    result.error = rc;
+// The window's side of a tree walk: the progress window's line and its
+// Cancel, and the replace question.
+class WindowTreeUser : public SafeTreeUser {
+ public:
+  WindowTreeUser(zk::ITextRes* texts, const QString& title) : texts_(texts), title_(title) {}
+  void Working(const std::string& path) override { ProgressUpdate(title_, SafeNameText(path), 0); }
+  bool Cancelled() override { return ProgressCancelled(); }
+  ReplaceAnswer ReplaceOnDisk(const std::string& safePath, const zk::SafeFileInfo& entry,
+                              const std::string& diskPath) override {
+    bool cancel = false;
+    const bool yes = ConfirmReplaceOnDisk(texts_, safePath, entry, diskPath, cancel);
+    return cancel ? ReplaceAnswer::kCancel : yes ? ReplaceAnswer::kYes : ReplaceAnswer::kNo;
   }
+  ReplaceAnswer ReplaceInSafe(const std::string& diskPath, const std::string& safePath,
+                              const zk::SafeFileInfo& entry) override {
+    bool cancel = false;
+    const bool yes = ConfirmReplaceIntoSafe(texts_, diskPath, safePath, entry, cancel);
+    return cancel ? ReplaceAnswer::kCancel : yes ? ReplaceAnswer::kYes : ReplaceAnswer::kNo;
+  }
+
+ private:
+  zk::ITextRes* texts_;
+  QString title_;
 };
 
-struct AddBatch : Batch {
-  const std::vector<std::string>& compressed;
+// At most this many lines of each list in a closing box.
+constexpr size_t kListedLines = 10;
 
-  void AddPath(const fs::path& path) {
-    if (Ended()) return;
-    std::error_code ec;
-    const fs::file_status link = fs::symlink_status(path, ec);
-    if (ec || !fs::exists(link)) return;
-    // A link is taken for the file it names, never for a folder: a link
-    // back up the tree would make the walk endless.
-    if (fs::is_symlink(link)) {
-      const fs::file_status target = fs::status(path, ec);
-      if (ec || !fs::is_regular_file(target)) return;
-      AddFile(path);
-    } else if (fs::is_directory(link)) {
-      AddFolder(path);
-    } else if (fs::is_regular_file(link)) {
-      AddFile(path);
-    }
-  }
-
-  void AddFolder(const fs::path& path) {
-    const std::string name = path.filename().string();
-    if (name.empty()) return;
-    StatusCode rc = safe->CreateFolder("", name.c_str());
-    if (rc == 0) result.changed = true;
-    else if (rc != zk::kAlreadyExists) {  // an existing folder takes the contents
-      Note(rc);
-      return;
-    }
-    rc = safe->ChangeFolder(name.c_str());
-    if (rc != 0) {
-      Note(rc);
-      return;
-    }
-    std::vector<fs::path> entries;
-    std::error_code ec;
-    for (fs::directory_iterator it(path, ec), end; !ec && it != end; it.increment(ec))
-      entries.push_back(it->path());
-    std::sort(entries.begin(), entries.end());
-    for (const fs::path& e : entries) {
-      if (Ended()) break;
-      AddPath(e);
-    }
-    safe->FolderUp();
-  }
-
-  void AddFile(const fs::path& path) {
-    const std::string disk = path.string();
-    const std::string name = path.filename().string();
-    ProgressUpdate(title, QString::fromStdString(disk), 0);
-    zk::SafeFileInfo existing{};
-    // The entry being replaced stands aside under a spare name until the
-    // new one is in: an add that fails or is cancelled gives it back.
-    std::string aside, stored;
-    if (safe->GetFileInfo("", name.c_str(), &existing) == 0) {
-      bool cancel = false;
-      const bool replace = ConfirmReplaceIntoSafe(texts, disk, SafeJoin(CurrentOf(safe), name),
-                                                  existing, cancel);
-      if (cancel) stop = true;
-      if (!replace) return;
-      stored = StoredName(name);
-      aside = SpareName();
-      StatusCode rc = aside.empty() ? zk::kAlreadyExists : safe->RenameFile(stored.c_str(), aside.c_str());
-      if (rc != 0) {
-        Note(rc);
-        return;
-      }
-    }
-    const uint32_t flags = CompressedExtension(disk, compressed) ? 1u : 0u;
-    StatusCode rc = safe->AddFile("", disk.c_str(), flags, progress);
-    if (rc == 0) {
-      result.changed = true;
-      if (!aside.empty() && (rc = safe->DeleteFile(aside.c_str())) != 0) Note(rc);
-      return;
-    }
-    Note(rc);
-    if (aside.empty()) return;
-    if ((rc = safe->RenameFile(aside.c_str(), stored.c_str())) != 0) {
-      // Kept under the spare name: the safe did change.
-      result.changed = true;
-      Note(rc);
-    }
-  }
-
-  // The current folder's own spelling of a file name (names match without
-  // regard to ASCII letter case).
-  std::string StoredName(const std::string& name) {
-    auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-    const uint32_t n = safe->GetFileCount("");
-    for (uint32_t i = 0; i < n; ++i) {
-      char* p = nullptr;
-      const bool ok = safe->GetFileAt("", i, &p, nullptr) == 0;
-      const std::string s = TakeToolkitString(p);
-      if (ok && s.size() == name.size() &&
-          std::equal(s.begin(), s.end(), name.begin(), [&](char x, char y) { return fold(x) == fold(y); }))
-        return s;
-    }
-    return name;
-  }
-
-  // A name the current folder has no file of.
-  std::string SpareName() {
-    for (int i = 0; i < 1000; ++i) {
-      std::string n = "~kivora-replaced-" + std::to_string(i);
-      zk::SafeFileInfo info{};
-      if (safe->GetFileInfo("", n.c_str(), &info) != 0) return n;
-    }
-    return {};
-  }
-};
-
-// Flushes the files and folders an extraction made: one syncfs per file
-// system, then the folders that name them. False when a flush failed.
-bool SyncMade(const std::vector<std::string>& paths) {
-  bool ok = true;
-  std::vector<dev_t> synced;
-  std::vector<std::string> folders;
-  for (const std::string& path : paths) {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) continue;
-    if (std::find(synced.begin(), synced.end(), st.st_dev) == synced.end()) {
-      const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-      if (fd < 0 || ::syncfs(fd) != 0) ok = false;
-      if (fd >= 0) ::close(fd);
-      synced.push_back(st.st_dev);
-    }
-    const std::string folder = fs::path(path).parent_path().string();
-    if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(folder);
-  }
-  for (const std::string& folder : folders) {
-    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-      if (::fsync(fd) != 0) ok = false;
-      ::close(fd);
-    }
-  }
-  return ok;
+// A path in a closing box: one longer than 100 characters keeps its first
+// 40 and its last 57, so the box stays on the screen.
+QString ShownPath(const std::string& bytes) {
+  const QString t = SafeNameText(bytes);
+  return t.size() <= 100 ? t : t.left(40) + "..." + t.right(57);
 }
 
-struct ExtractBatch : Batch {
-  // Files and folders made under new names: flushed together at the end.
-  std::vector<std::string> fresh;
+// A text with its "%1" (and "%2") filled in; a text without them stays as
+// it is.
+QString Filled(const QString& text, const QString& first, const QString& second = QString()) {
+  QString t = text;
+  return t.replace("%1", first).replace("%2", second);
+}
 
-  bool Refused(const std::string& name) {
-    if (ValidDiskName(name)) return false;
-    result.refused.push_back(SafeJoin(CurrentOf(safe), name));
-    return true;
-  }
+// The lines, each on a line of its own, a few and then how many more.
+QString Capped(zk::ITextRes* texts, const std::vector<QString>& lines) {
+  QString text;
+  for (size_t i = 0; i < lines.size() && i < kListedLines; ++i) text += "\n" + lines[i];
+  if (lines.size() > kListedLines)
+    text += "\n" + Filled(GetResText(texts, txt::kAndMore), QString::number(lines.size() - kListedLines));
+  return text;
+}
 
-  void File(const std::string& name, const std::string& folder) {
-    if (Ended() || Refused(name)) return;
-    const std::string safePath = SafeJoin(CurrentOf(safe), name);
-    const std::string disk = folder + name;
-    ProgressUpdate(title, QString::fromStdString(safePath), 0);
-    struct stat st {};
-    if (::lstat(disk.c_str(), &st) != 0 && errno == ENOENT) {
-      // A new name has no original to keep: the safe writes beside it and
-      // renames without a flush, and the batch flushes it at the end.
-      StatusCode rc = safe->ExtractFile(name.c_str(), disk.c_str(), progress);
-      if (rc != 0) Note(rc);
-      else fresh.push_back(disk);
-      return;
-    }
-    {
-      zk::SafeFileInfo entry{};
-      safe->GetFileInfo("", name.c_str(), &entry);
-      bool cancel = false;
-      const bool replace = ConfirmReplaceOnDisk(texts, safePath, entry, disk, cancel);
-      if (cancel) stop = true;
-      if (!replace) return;
-    }
-    // The engine writes the file beside the target under a locked part
-    // name of the target's own and renames it over once complete: a failed,
-    // cancelled or killed extraction leaves no half-written file and no lost
-    // original (a later one removes what a killed one left), and a link in
-    // the target's place is replaced, never written through.
-    StatusCode rc = safe->ExtractFile(name.c_str(), disk.c_str(), progress);
-    if (rc != 0) Note(rc);
-  }
+QString Listed(zk::ITextRes* texts, int32_t heading, const std::vector<QString>& lines) {
+  if (lines.empty()) return {};
+  return "\n\n" + GetResText(texts, heading) + Capped(texts, lines);
+}
 
-  void Folder(const std::string& name, const std::string& folder) {
-    if (Ended() || Refused(name)) return;
-    const std::string disk = folder + name;
-    struct stat st {};
-    if (::lstat(disk.c_str(), &st) != 0) {
-      if (::mkdir(disk.c_str(), 0777) != 0) {
-        result.error = zk::kNotExecuted;
-        stop = true;
-        return;
-      }
-      fresh.push_back(disk);
-    } else if (!S_ISDIR(st.st_mode)) {
-      result.error = zk::kNotExecuted;
-      stop = true;
-      return;
-    }
-    StatusCode rc = safe->ChangeFolder(name.c_str());
-    if (rc != 0) {
-      Note(rc);
-      return;
-    }
-    const std::string inner = disk + "/";
-    const uint32_t folders = safe->GetFolderCount("");
-    for (uint32_t i = 0; i < folders && !Ended(); ++i) {
-      char* p = nullptr;
-      if (safe->GetFolderAt("", i, &p) == 0) Folder(TakeToolkitString(p), inner);
-      else TakeToolkitString(p);
-    }
-    const uint32_t files = safe->GetFileCount("");
-    for (uint32_t i = 0; i < files && !Ended(); ++i) {
-      char* p = nullptr;
-      if (safe->GetFileAt("", i, &p, nullptr) == 0) File(TakeToolkitString(p), inner);
-      else TakeToolkitString(p);
-    }
-    safe->FolderUp();
-  }
-};
+std::vector<QString> Lines(const std::vector<std::string>& paths) {
+  std::vector<QString> out;
+  for (const std::string& p : paths) out.push_back(ShownPath(p));
+  return out;
+}
+
+std::vector<QString> Lines(zk::ITextRes* texts, const std::vector<TreeIssue>& issues) {
+  std::vector<QString> out;
+  for (const TreeIssue& i : issues) out.push_back(TreeIssueText(texts, i));
+  return out;
+}
 
 }  // namespace
 
-void ShowSafeBatch(WindowContext& f, const SafeBatchResult& r, int32_t prefix) {
-  if (r.error != 0) ShowSecretError(f.Owner(), f.Texts(), f.Model().Secret(), r.error, Text(f, prefix));
-  if (!r.refused.empty()) {
-    QString text = Text(f, txt::kUnsafeNames);
-    for (const std::string& n : r.refused) text += "\n" + QString::fromStdString(n);
-    CurrentPrompter().Message(f.Owner(), Text(f, prefix), text, BoxIcon::kWarning, BoxButtons::kOk);
+QString SafeNameText(const std::string& bytes) {
+  QString text = QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+  for (QChar& c : text)
+    if (c.unicode() < 0x20 || c.unicode() == 0x7f) c = QChar(QChar::ReplacementCharacter);
+  return text;
+}
+
+QString TreeIssueText(zk::ITextRes* texts, const TreeIssue& i) {
+  QString why;
+  switch (i.reason) {
+    case TreeReason::kReservedName: why = GetResText(texts, txt::kWhyReservedName); break;
+    case TreeReason::kBadCharacter: why = GetResText(texts, txt::kWhyBadCharacter); break;
+    case TreeReason::kDuplicate: why = GetResText(texts, txt::kWhyDuplicate); break;
+    case TreeReason::kNameTooLong: why = GetResText(texts, txt::kWhyNameTooLong); break;
+    case TreeReason::kLinkInPlace: why = GetResText(texts, txt::kWhyLinkInPlace); break;
+    case TreeReason::kNotAFolder: why = GetResText(texts, txt::kWhyNotAFolder); break;
+    case TreeReason::kFolderInPlace: why = GetResText(texts, txt::kWhyFolderInPlace); break;
+    case TreeReason::kTooLarge: why = GetResText(texts, txt::kWhyTooLarge); break;
+    case TreeReason::kCaseTwin: why = GetResText(texts, txt::kWhyCaseTwin); break;
+    case TreeReason::kSystem:
+      why = Filled(GetResText(texts, txt::kWhySystem), QString::fromLocal8Bit(std::strerror(i.code)));
+      break;
+    case TreeReason::kEngine: why = GetResText(texts, ToolkitErrorTextId(i.code)).trimmed(); break;
   }
+  QString path = ShownPath(i.path);
+  if (i.folder && i.files > 0)
+    path += " (" + Filled(GetResText(texts, txt::kFilesInFolder), QString::number(i.files)) + ")";
+  return path + ": " + why;
+}
+
+QString SafeTreeText(zk::ITextRes* texts, const SafeTreeResult& r, bool extract) {
+  QString text = Filled(GetResText(texts, extract ? txt::kNotAllWritten : txt::kNotAllAdded),
+                        QString::number(r.NotWritten()), QString::number(r.Total()));
+  text += Listed(texts, extract ? txt::kKeptOnDisk : txt::kKeptInSafe, Lines(r.declined));
+  text += Listed(texts, extract ? txt::kUnsafeNames : txt::kNotTaken, Lines(texts, r.refused));
+  text += Listed(texts, txt::kCouldNotWrite, Lines(texts, r.failed));
+  text += Listed(texts, txt::kNotReached, Lines(r.notReached));
+  return text;
+}
+
+void ShowSafeBatch(WindowContext& f, const SafeTreeResult& r, int32_t prefix, bool extract) {
+  Prompter& p = CurrentPrompter();
+  if (extract && r.Complete()) {
+    p.Message(f.Owner(), MainWindowCaption(), Text(f, txt::kFilesWritten), BoxIcon::kInformation,
+              BoxButtons::kOk);
+  } else if (extract || !r.refused.empty() || !r.failed.empty()) {
+    p.Message(f.Owner(), Text(f, prefix), SafeTreeText(f.Texts(), r, extract),
+              r.failed.empty() ? BoxIcon::kWarning : BoxIcon::kError, BoxButtons::kOk);
+  }
+}
+
+void ShowSafeLeftOut(WindowContext& f, zk::IBase* safe) {
+  const std::vector<TreeIssue> left = SafeRefusedEntries(safe);
+  if (left.empty()) return;
+  CurrentPrompter().Message(f.Owner(), MainWindowCaption(),
+                            Text(f, txt::kSafeEntriesLeftOut) + Capped(f.Texts(), Lines(f.Texts(), left)),
+                            BoxIcon::kWarning, BoxButtons::kOk);
 }
 
 namespace {
 
 void AddToShown(SafeWindowView& f, zk::ISafe* safe, const std::vector<std::string>& paths) {
   if (paths.empty()) return;
-  const SafeBatchResult r = AddPathsToSafe(safe, f.Texts(), paths, CompressedExtensions(f.Params()),
-                                           Text(f, txt::kAddFiles));
+  const SafeTreeResult r = AddPathsToSafe(safe, f.Texts(), paths, CompressedExtensions(f.Params()),
+                                          Text(f, txt::kAddFiles));
   if (r.changed) f.Model().Changed();
   Done(f);
-  ShowSafeBatch(f, r, txt::kAddFiles);
+  ShowSafeBatch(f, r, txt::kAddFiles, false);
 }
 
 }  // namespace
 
-SafeBatchResult AddPathsToSafe(zk::ISafe* safe, zk::ITextRes* texts,
-                               const std::vector<std::string>& paths,
-                               const std::vector<std::string>& compressed, const QString& title) {
+SafeTreeResult AddPathsToSafe(zk::ISafe* safe, zk::ITextRes* texts,
+                              const std::vector<std::string>& paths,
+                              const std::vector<std::string>& compressed, const QString& title) {
   SetReplaceMode(kReplaceAsk);
   zk::Held<kvIProgressImp> progress(kvIProgressImp::Create());
-  AddBatch batch{{safe, texts, title, progress, false, {}}, compressed};
+  WindowTreeUser user(texts, title);
+  const std::string folder = CurrentOf(safe);
+  SafeTreeResult r;
   ProgressRun(title, QString(), [&] {
-    for (const std::string& p : paths) {
-      if (batch.Ended()) break;
-      std::string path = p;
-      while (path.size() > 1 && path.back() == '/') path.pop_back();
-      batch.AddPath(fs::path(path));
-    }
+    r = AddTree(safe, folder, paths, compressed, user, progress);
     return StatusCode{0};
   });
-  return batch.result;
+  return r;
 }
 
-SafeBatchResult ExtractFromSafe(zk::ISafe* safe, zk::ITextRes* texts,
-                                const std::vector<SafeItem>& items, const std::string& target,
-                                const QString& title) {
+SafeTreeResult ExtractFromSafe(zk::ISafe* safe, zk::ITextRes* texts,
+                               const std::vector<SafeItem>& items, const std::string& target,
+                               const QString& title) {
   SetReplaceMode(kReplaceAsk);
-  std::string folder = target;
-  if (folder.empty() || folder.back() != '/') folder += '/';
   zk::Held<kvIProgressImp> progress(kvIProgressImp::Create());
-  ExtractBatch batch{{safe, texts, title, progress, false, {}}, {}};
+  WindowTreeUser user(texts, title);
+  const std::string folder = CurrentOf(safe);
+  std::vector<SafeTreeItem> entries;
+  for (const SafeItem& i : items)
+    if (i.kind != SafeItemKind::kUp) entries.push_back({i.name, i.kind == SafeItemKind::kFolder});
+  SafeTreeResult r;
   ProgressRun(title, QString(), [&] {
-    for (const SafeItem& i : items) {
-      if (batch.Ended()) break;
-      if (i.kind == SafeItemKind::kFile) batch.File(i.name, folder);
-      else if (i.kind == SafeItemKind::kFolder) batch.Folder(i.name, folder);
-    }
-    // Before the batch reports: what it made under new names is flushed.
-    if (!SyncMade(batch.fresh) && batch.result.error == 0) batch.result.error = zk::kWriteError;
+    r = ExtractTree(safe, folder, entries, target, user, progress);
     return StatusCode{0};
   });
-  return batch.result;
+  return r;
 }
 
 bool RunSafeCommand(SafeWindowView& f, const QString& name) {
@@ -416,7 +284,7 @@ void RenameSelected(SafeWindowView& f, SafeItemKind kind) {
   zk::Held<zk::ISafe> safe(ShownSafe(f.Model()));
   QTreeWidgetItem* item = SelectedOfKind(f, kind);
   if (!safe || !item) return;
-  const std::string old = item->text(0).toStdString();
+  const std::string old = kvTSafeView::Name(item);
   QString name = item->text(0);
   if (!InputName(f, title, name)) return;
   const std::string n = name.toStdString();
@@ -467,7 +335,7 @@ void SafeFolderProperties(SafeWindowView& f) {
   if (f.SafeFolders().hasFocus() && node) {
     path = kvTSafeView::NodePath(node);
   } else if (QTreeWidgetItem* item = SelectedOfKind(f, SafeItemKind::kFolder)) {
-    path = item->text(0).toStdString();
+    path = kvTSafeView::Name(item);
   } else {
     path = CurrentOf(safe);  // nothing chosen: the folder shown
   }
@@ -478,7 +346,7 @@ void SafeFolderProperties(SafeWindowView& f) {
                         PlainMenuText(Text(f, txt::kMenuFolderProperties))))
     return;
   TFormFolderProps props(f.Texts(), f.Owner());
-  props.Fill(QString::fromStdString(path), folders, files, size, stored);
+  props.Fill(SafeNameText(path), folders, files, size, stored);
   RunModal(&props);
 }
 
@@ -486,13 +354,13 @@ void SafeFileView(SafeWindowView& f) {
   zk::Held<zk::ISafe> safe(ShownSafe(f.Model()));
   QTreeWidgetItem* item = SelectedOfKind(f, SafeItemKind::kFile);
   if (!safe || !item) return;
-  const std::string name = item->text(0).toStdString();
+  const std::string name = kvTSafeView::Name(item);
   const std::string path = SafeJoin(CurrentOf(safe), name);
   zk::SafeFileInfo info{};
   safe->GetFileInfo("", name.c_str(), &info);
   zk::Held<kvIProgressImp> progress(kvIProgressImp::Create());
   char* data = nullptr;
-  const StatusCode rc = ProgressRun(Text(f, txt::kGetFiles), QString::fromStdString(path),
+  const StatusCode rc = ProgressRun(Text(f, txt::kGetFiles), SafeNameText(path),
                                     [&] { return safe->ReadFile(path.c_str(), &data, progress); });
   if (!ShowToolkitError(f.Owner(), f.Texts(), rc, Text(f, txt::kGetFiles))) {
     TakeToolkitString(data);
@@ -502,7 +370,7 @@ void SafeFileView(SafeWindowView& f) {
   // they end, so a file with zero bytes inside is shown whole.
   const QByteArray bytes(data ? data : "", data ? qsizetype(info.size) : 0);
   TakeToolkitString(data);
-  const QString shown = QString::fromStdString(name);
+  const QString shown = SafeNameText(name);
   ViewText(f.Owner(), f.Texts(), bytes, f.MessageFont(), IsRichTextName(shown), shown);
 }
 
@@ -512,7 +380,7 @@ void SafeAddFiles(SafeWindowView& f) {
   const QStringList names = CurrentPrompter().OpenFiles(f.Owner(), Text(f, txt::kAddFiles), QString(),
                                                         Text(f, txt::kAddFilesFilter));
   std::vector<std::string> paths;
-  for (const QString& n : names) paths.push_back(n.toStdString());
+  for (const QString& n : names) paths.push_back(QFile::encodeName(n).toStdString());
   AddToShown(f, safe, paths);
 }
 
@@ -521,7 +389,7 @@ void SafeAddFolder(SafeWindowView& f) {
   if (!safe) return;
   QString folder;
   if (!SelectDirectory(f.Owner(), f.Texts(), folder) || folder.isEmpty()) return;
-  AddToShown(f, safe, {folder.toStdString()});
+  AddToShown(f, safe, {QFile::encodeName(folder).toStdString()});
 }
 
 void SafeGet(SafeWindowView& f) {
@@ -531,14 +399,10 @@ void SafeGet(SafeWindowView& f) {
   if (items.empty()) items = SafeView(f).All();
   QString folder;
   if (!SelectDirectory(f.Owner(), f.Texts(), folder) || folder.isEmpty()) return;
-  const SafeBatchResult r =
-      ExtractFromSafe(safe, f.Texts(), items, folder.toStdString(), Text(f, txt::kGetFiles));
+  const SafeTreeResult r = ExtractFromSafe(safe, f.Texts(), items,
+                                           QFile::encodeName(folder).toStdString(), Text(f, txt::kGetFiles));
   Done(f);
-  if (r.error == 0 && r.refused.empty())
-    CurrentPrompter().Message(f.Owner(), MainWindowCaption(), Text(f, txt::kFilesWritten),
-                              BoxIcon::kInformation, BoxButtons::kOk);
-  else
-    ShowSafeBatch(f, r, txt::kGetFiles);
+  ShowSafeBatch(f, r, txt::kGetFiles, true);
 }
 
 void SafeMoveItems(SafeWindowView& f, const std::vector<SafeItem>& items, const std::string& target) {

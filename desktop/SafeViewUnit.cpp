@@ -27,6 +27,14 @@ namespace kiv {
 namespace {
 
 constexpr int kKindRole = Qt::UserRole;
+// The entry's name as the engine's bytes: the caption is for the eye only,
+// and a name that is not UTF-8 would not come back from it.
+constexpr int kNameRole = Qt::UserRole + 1;
+
+void SetName(QTreeWidgetItem* item, const std::string& name) {
+  item->setText(0, SafeNameText(name));
+  item->setData(0, kNameRole, QByteArray(name.data(), qsizetype(name.size())));
+}
 constexpr int kDragDistance = 5;
 
 std::string Extension(const std::string& name) {
@@ -124,12 +132,19 @@ SafeItemKind kvTSafeView::Kind(const QTreeWidgetItem* item) {
   return SafeItemKind(item->data(0, kKindRole).toInt());
 }
 
+std::string kvTSafeView::Name(const QTreeWidgetItem* item) {
+  const QVariant bytes = item->data(0, kNameRole);
+  if (!bytes.isValid()) return item->text(0).toStdString();
+  const QByteArray b = bytes.toByteArray();
+  return std::string(b.constData(), size_t(b.size()));
+}
+
 std::vector<SafeItem> kvTSafeView::Selected() const {
   std::vector<SafeItem> out;
   QTreeWidget* list = &view_.SafeList();
   for (int i = 0; i < list->topLevelItemCount(); ++i) {
     QTreeWidgetItem* item = list->topLevelItem(i);
-    if (item->isSelected()) out.push_back({item->text(0).toStdString(), Kind(item)});
+    if (item->isSelected()) out.push_back({Name(item), Kind(item)});
   }
   return out;
 }
@@ -139,7 +154,7 @@ std::vector<SafeItem> kvTSafeView::All() const {
   QTreeWidget* list = &view_.SafeList();
   for (int i = 0; i < list->topLevelItemCount(); ++i) {
     QTreeWidgetItem* item = list->topLevelItem(i);
-    if (Kind(item) != SafeItemKind::kUp) out.push_back({item->text(0).toStdString(), Kind(item)});
+    if (Kind(item) != SafeItemKind::kUp) out.push_back({Name(item), Kind(item)});
   }
   return out;
 }
@@ -147,7 +162,7 @@ std::vector<SafeItem> kvTSafeView::All() const {
 std::string kvTSafeView::NodePath(const QTreeWidgetItem* node) {
   std::vector<std::string> names;
   for (const QTreeWidgetItem* n = node; n && n->parent(); n = n->parent())
-    names.push_back(n->text(0).toStdString());
+    names.push_back(Name(n));
   std::string path(1, kSafeSeparator);
   for (auto it = names.rbegin(); it != names.rend(); ++it) path += *it + kSafeSeparator;
   return path;
@@ -171,7 +186,7 @@ void FitSafeColumns(QTreeWidget* list) {
 void kvTSafeView::RefreshList() {
   QTreeWidget* list = &view_.SafeList();
   const bool hadFocus = list->hasFocus();
-  const QString remembered = list->currentItem() ? list->currentItem()->text(0) : QString();
+  const std::string remembered = list->currentItem() ? Name(list->currentItem()) : std::string();
   list->clear();
   zk::Held<zk::ISafe> safe(ShownSafe(view_.Model()));
   if (!safe) {
@@ -183,7 +198,8 @@ void kvTSafeView::RefreshList() {
   const QIcon folder = view_.Owner()->style()->standardIcon(QStyle::SP_DirIcon);
   auto add = [&](const std::string& name, SafeItemKind kind, const QIcon& icon,
                  const QString& size, const QString& changed) {
-    auto* item = new QTreeWidgetItem(list, {QString::fromStdString(name), size, changed});
+    auto* item = new QTreeWidgetItem(list, {QString(), size, changed});
+    SetName(item, name);
     item->setData(0, kKindRole, int(kind));
     item->setIcon(0, icon);
   };
@@ -213,7 +229,7 @@ void kvTSafeView::RefreshList() {
   FitSafeColumns(list);
   QTreeWidgetItem* chosen = nullptr;
   for (int i = 0; i < list->topLevelItemCount() && !chosen; ++i)
-    if (!remembered.isEmpty() && list->topLevelItem(i)->text(0) == remembered)
+    if (!remembered.empty() && Name(list->topLevelItem(i)) == remembered)
       chosen = list->topLevelItem(i);
   if (!chosen && list->topLevelItemCount() > 0) chosen = list->topLevelItem(0);
   if (chosen) {
@@ -256,19 +272,20 @@ void kvTSafeView::RefreshTree() {
             TakeToolkitString(p);
             continue;
           }
-          const QString name = QString::fromStdString(TakeToolkitString(p));
+          const std::string name = TakeToolkitString(p);
           auto it = std::find_if(old.begin(), old.end(),
-                                 [&](QTreeWidgetItem* c) { return c && c->text(0) == name; });
+                                 [&](QTreeWidgetItem* c) { return c && Name(c) == name; });
           QTreeWidgetItem* child = nullptr;
           if (it != old.end()) {
             child = *it;
             *it = nullptr;
           } else {
-            child = new QTreeWidgetItem(node, {name});
+            child = new QTreeWidgetItem(node);
+            SetName(child, name);
             child->setIcon(0, icon);
           }
           kept.push_back(child);
-          walk(child, SafeJoin(path, name.toStdString()));
+          walk(child, SafeJoin(path, name));
         }
         for (QTreeWidgetItem* gone : old) delete gone;
         // The children in the safe's order.
@@ -298,7 +315,7 @@ void kvTSafeView::ListViewSafeDblClick(QTreeWidgetItem* item) {
     zk::Held<zk::ISafe> safe(ShownSafe(view_.Model()));
     if (!safe) return;
     if (kind == SafeItemKind::kUp) safe->FolderUp();
-    else safe->ChangeFolder(item->text(0).toStdString().c_str());
+    else safe->ChangeFolder(Name(item).c_str());
   }
   Refresh();
 }

@@ -32,7 +32,7 @@ zk::ISafe* ShownSafe(const OpenSecret& model);
 
 // One entry of the list as the commands see it.
 struct SafeItem {
-  std::string name;
+  std::string name;  // the engine's bytes
   SafeItemKind kind;
 };
 
@@ -53,6 +53,8 @@ class kvTSafeView : public QObject {
   // The current folder ("\" for the root).
   std::string CurrentFolder() const;
   static SafeItemKind Kind(const QTreeWidgetItem* item);
+  // An item's or node's name as the engine's bytes.
+  static std::string Name(const QTreeWidgetItem* item);
   // The selected entries in list order.
   std::vector<SafeItem> Selected() const;
   // Every entry but "..".

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <cstdio>
 #include <ctime>
 #include <fstream>
 #include <functional>
@@ -26,6 +27,11 @@ void InsertInOrder(std::vector<T>& v, T item) {
 
 template <class T>
 T* FindName(std::vector<T>& v, const std::string& name, size_t* index = nullptr) {
+  for (size_t i = 0; i < v.size(); ++i)
+    if (v[i].name == name) {
+      if (index) *index = i;
+      return &v[i];
+    }
   for (size_t i = 0; i < v.size(); ++i)
     if (Compare(v[i].name, name) == 0) {
       if (index) *index = i;
@@ -67,7 +73,45 @@ void Stats(const FakeSafeTree::Folder& f, uint32_t& folders, uint32_t& files, ui
   }
 }
 
+// The left-out entries of a tree, as the engine's second interface.
+class RefusedList : public Counted<zk::ISafeRefused> {
+ public:
+  explicit RefusedList(FakeSafeTree* tree) : tree_(tree) { tree_->AddRef(); }
+  const char* InterfaceId() const override { return zk::id::KivISafeRefused; }
+  uint32_t GetRefusedCount() override { return uint32_t(tree_->refused.size()); }
+  StatusCode GetRefusedAt(uint32_t index, char** folderPathOut, char** nameOut, uint32_t* nameLengthOut,
+                          int32_t* isFolderOut, int32_t* reasonOut) override {
+    if (index >= tree_->refused.size()) return zk::kInvalidArg;
+    const FakeSafeTree::Refused& r = tree_->refused[index];
+    if (folderPathOut) Give(r.folder, folderPathOut);
+    if (nameOut) {
+      zk_free(*nameOut);
+      *nameOut = static_cast<char*>(zk_malloc(int32_t(r.name.size() + 1)));
+      std::memcpy(*nameOut, r.name.data(), r.name.size());
+      (*nameOut)[r.name.size()] = 0;
+    }
+    if (nameLengthOut) *nameLengthOut = uint32_t(r.name.size());
+    if (isFolderOut) *isFolderOut = r.isFolder ? 1 : 0;
+    if (reasonOut) *reasonOut = r.reason;
+    return zk::kOk;
+  }
+
+ protected:
+  ~RefusedList() override { tree_->Release(); }
+
+ private:
+  FakeSafeTree* tree_;
+};
+
 }  // namespace
+
+StatusCode FakeSafeTree::QueryInterface(const char* id, void** out) {
+  if (id && out && answersRefused && std::strcmp(id, zk::id::KivISafeRefused) == 0) {
+    *out = static_cast<zk::ISafeRefused*>(new RefusedList(this));
+    return zk::kOk;
+  }
+  return Counted<zk::ISafe>::QueryInterface(id, out);
+}
 
 bool FakeSafeTree::Failing(const std::string& op, StatusCode& rc) const {
   auto it = fail.find(op);
@@ -132,6 +176,9 @@ StatusCode FakeSafeTree::AddFile(const char* folderPath, const char* diskPath, u
   if (!diskPath) return zk::kInvalidArg;
   std::string name = diskPath;
   name = name.substr(name.find_last_of('/') + 1);
+  if (auto it = failName.find(name); it != failName.end()) return it->second;
+  if (name.empty() || name == "." || name == ".." || name.find('\\') != std::string::npos)
+    return zk::kInvalidArg;
   if (FindName(f->files, name)) return zk::kAlreadyExists;
   std::ifstream in(diskPath, std::ios::binary);
   if (!in) return zk::kCannotOpen;
@@ -219,12 +266,23 @@ StatusCode FakeSafeTree::ExtractFile(const char* filePath, const char* diskPath,
   Folder* f = nullptr;
   size_t i = 0;
   if ((rc = FindFile(filePath, &f, &i)) != 0) return rc;
-  std::ofstream out(diskPath, std::ios::binary | std::ios::trunc);
+  if (auto it = failName.find(f->files[i].name); it != failName.end()) return it->second;
+  if (!diskPath) return zk::kInvalidArg;
+  // Like the engine: written beside, then renamed over whatever stands at
+  // the name (a link is replaced, never written through).
+  std::string part = diskPath;
+  part = part.substr(0, part.find_last_of('/') + 1) + ".fake-part";
+  std::ofstream out(part, std::ios::binary | std::ios::trunc);
   if (!out) return zk::kCannotOpen;
   if (progress) progress->OnProgress(0);
   out << f->files[i].data;
+  out.close();
   if (progress) progress->OnProgress(100);
-  return out ? zk::kOk : zk::kWriteError;
+  if (!out || std::rename(part.c_str(), diskPath) != 0) {
+    std::remove(part.c_str());
+    return zk::kWriteError;
+  }
+  return zk::kOk;
 }
 
 StatusCode FakeSafeTree::MoveFile(const char* filePath, const char* folderPath) {

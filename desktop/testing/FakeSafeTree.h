@@ -1,8 +1,10 @@
 // An in-memory kiv.ISafe for the safe view's tests: a folder tree with the
 // engine's rules (names compared without letter case and kept in that
-// order, "\" paths relative to the current folder, -10 for a name taken,
-// -6 for one missing), files added from and extracted to disk, every call
-// recorded and any operation made to fail.
+// order, a lookup taking the exact bytes first so that letter-case twins
+// of an old catalogue are each found, "\" paths relative to the current
+// folder, -10 for a name taken, -6 for one missing), files added from and
+// extracted to disk, every call recorded, any operation made to fail, and
+// the entries an open left out answered through kiv.ISafeRefused.
 #pragma once
 #include <map>
 #include <string>
@@ -26,6 +28,8 @@ class FakeSafeTree : public Counted<zk::ISafe> {
   };
 
   const char* InterfaceId() const override { return zk::id::KivISafe; }
+  // kiv.ISafe, std.IBase, and kiv.ISafeRefused while answersRefused is set.
+  StatusCode QueryInterface(const char* id, void** out) override;
   StatusCode AddFile(const char* folderPath, const char* diskPath, uint32_t flags,
                      zk::IProgress* progress) override;
   StatusCode CopyFile(const char*, const char*, zk::IProgress*) override { return zk::kNotImplemented; }
@@ -63,7 +67,19 @@ class FakeSafeTree : public Counted<zk::ISafe> {
   // The calls of the operations that change the tree, as "Name(arg,arg)".
   std::vector<std::string> Changes() const;
 
+  // An entry the open left out of the tree (kiv.ISafeRefused).
+  struct Refused {
+    std::string folder;  // its folder's path
+    std::string name;    // its bytes, NUL included
+    bool isFolder = false;
+    int32_t reason = zk::kRefusedBadCharacter;
+  };
+
   Folder root{"\\", {}, {}};
+  std::vector<Refused> refused;
+  bool answersRefused = true;
+  // A file name -> the answer of ExtractFile and AddFile for it.
+  std::map<std::string, StatusCode> failName;
   std::string current;               // empty: the root
   std::map<std::string, StatusCode> fail;  // operation name -> its answer
   std::vector<std::string> calls;    // every operation, "Name(arg,arg)"

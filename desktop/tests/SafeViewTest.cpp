@@ -357,7 +357,7 @@ TEST_F(SafeView, AddingMergesFoldersAndAsksForEachBatch) {
   EXPECT_NE(std::find(dump.begin(), dump.end(), "\\src\\y.txt=old y"), dump.end());
   EXPECT_NE(std::find(dump.begin(), dump.end(), "\\src\\z.txt=old z"), dump.end());
   EXPECT_NE(std::find(dump.begin(), dump.end(), "\\src\\sub\\x.txt=x"), dump.end());
-  EXPECT_EQ(tree->calls.front(), "CreateFolder(,src)");  // -10: merged
+  EXPECT_EQ(tree->calls.front(), "CreateFolder(\\,src)");  // -10: merged
   EXPECT_FALSE(form->Model().Saved());
   EXPECT_EQ(ListNames(), (Names{"Docs", "Music", "src", "a.txt", "b.bin"}));
 
@@ -458,11 +458,12 @@ TEST_F(SafeView, ExtractionRefusesUnsafeNamesAndAsksBeforeReplacing) {
     }
   }
   EXPECT_EQ(written, 3u);
-  // The refused names are listed; no "done" box.
+  // The closing box counts what was not written and names it: b.bin kept
+  // by "No", then the refused names; no "done" box.
   ASSERT_FALSE(prompter.Calls().empty());
   const QString box = prompter.Calls().back().text;
-  EXPECT_TRUE(box.startsWith("T2510")) << box.toStdString();
-  for (const char* n : {"\\..", "\\up/../../x", "\\back\\slash", "\\Docs\\.."})
+  EXPECT_TRUE(box.startsWith("T2700\n\nT2702\n\\b.bin\n\nT2510\n")) << box.toStdString();
+  for (const char* n : {"\\..: T2708", "\\up/../../x: T2709", "\\back\\slash: T2709", "\\Docs\\..: T2708"})
     EXPECT_TRUE(box.contains(n)) << n;
   for (const auto& c : prompter.Calls()) EXPECT_NE(c.text, "T814");
 
@@ -481,7 +482,8 @@ TEST_F(SafeView, ExtractionRefusesUnsafeNamesAndAsksBeforeReplacing) {
   for (const auto& e : fs::directory_iterator(out))
     EXPECT_EQ(e.path().filename().string().find("kivora-part"), std::string::npos) << e.path();
 
-  // A file in the place of a folder stops everything with -3.
+  // A file in the place of a folder skips that folder with everything in
+  // it, names it and why, and the batch goes on.
   fs::remove_all(out);
   fs::create_directories(out);
   WriteAll(out / "Docs", "a file");
@@ -489,11 +491,81 @@ TEST_F(SafeView, ExtractionRefusesUnsafeNamesAndAsksBeforeReplacing) {
   pages = {Folder(out.string())};
   Select({"Docs", "a.txt"});
   Command("mnFolderGet");
-  EXPECT_FALSE(fs::exists(out / "a.txt"));
+  EXPECT_EQ(ReadAll(out / "a.txt"), "alpha alpha");
+  EXPECT_EQ(ReadAll(out / "Docs"), "a file");
   ASSERT_EQ(prompter.Calls().size(), 1u);
-  EXPECT_TRUE(prompter.Calls()[0].text.startsWith("T71")) << prompter.Calls()[0].text.toStdString();
-  EXPECT_EQ(prompter.Calls()[0].text, kiv::GetResText(driver->texts, kiv::txt::kGetFiles) + "\n " +
-                                          kiv::GetResText(driver->texts, kiv::ToolkitErrorTextId(-3)));
+  EXPECT_EQ(prompter.Calls()[0].caption, "T71");
+  EXPECT_EQ(prompter.Calls()[0].icon, kiv::BoxIcon::kError);
+  EXPECT_EQ(prompter.Calls()[0].text, "T2700\n\nT2705\n\\Docs (T2718): T2713");
+}
+
+// Names that are not UTF-8 keep their bytes from the list to the engine
+// and to the disk: shown with a replacement character, entered, viewed,
+// extracted and deleted under their own bytes.
+TEST_F(SafeView, NamesThatAreNotUtf8KeepTheirBytes) {
+  const std::string file = "caf\xe9.txt", folder = "dir\xfe";
+  tree->PutFile("\\", file, "latin-1 name");
+  tree->PutFile("\\" + folder, "in.txt", "inside");
+  Show();
+  auto byBytes = [&](const std::string& name) -> QTreeWidgetItem* {
+    for (int i = 0; i < form->SafeList().topLevelItemCount(); ++i)
+      if (kiv::kvTSafeView::Name(form->SafeList().topLevelItem(i)) == name) return form->SafeList().topLevelItem(i);
+    ADD_FAILURE() << name;
+    return nullptr;
+  };
+  ASSERT_NE(byBytes(file), nullptr);
+  EXPECT_EQ(byBytes(file)->text(0), QString::fromUtf8("caf\xef\xbf\xbd.txt"));
+  // Entered by its bytes; the tree's node carries them too.
+  kiv::SafeView(*form).ListViewSafeDblClick(byBytes(folder));
+  EXPECT_EQ(tree->current, "\\" + folder);
+  EXPECT_EQ(ListNames(), (Names{"..", "in.txt"}));
+  EXPECT_EQ(TreePaths(), (Names{"\\", "\\" + folder + "\\", "\\Docs\\", "\\Docs\\Old\\", "\\Music\\"}));
+  kiv::SafeView(*form).TreeViewSafeClick(Node("\\" + folder + "\\"));
+  EXPECT_EQ(tree->current, "\\" + folder);
+  kiv::SafeView(*form).ListViewSafeDblClick(Item(".."));
+  // Viewed and extracted under its bytes.
+  Select({"a.txt"});
+  form->SafeList().clearSelection();
+  byBytes(file)->setSelected(true);
+  form->SafeList().setCurrentItem(byBytes(file), 0, QItemSelectionModel::NoUpdate);
+  pages = {[](QDialog* d) { d->reject(); }};
+  Command("mnFileView");
+  EXPECT_EQ(tree->calls.back(), "ReadFile(\\" + file + ")");
+  const fs::path out = fs::path(dir.path()) / "out";
+  fs::create_directories(out);
+  prompter.Clear();
+  pages = {Folder(out.string())};
+  Command("mnFileGet");
+  EXPECT_EQ(ReadAll(out / file), "latin-1 name");
+  ASSERT_EQ(prompter.Calls().size(), 1u);
+  EXPECT_EQ(prompter.Calls()[0].text, "T814");
+  // Deleted under its bytes.
+  prompter.AnswerBox(BoxAnswer::kYes);
+  Command("mnFileDelete");
+  EXPECT_EQ(tree->Changes().back(), "DeleteFile(" + file + ")");
+  EXPECT_EQ(ListNames(), (Names{"dir\xef\xbf\xbd", "Docs", "Music", "a.txt", "b.bin"}));
+}
+
+// A safe whose open left entries out of its tree names them, path and
+// reason, ten and then how many more, and shows the rest.
+TEST_F(SafeView, EntriesTheOpenLeftOutAreNamedWhenTheSafeIsShown) {
+  for (int i = 0; i < 12; ++i)
+    tree->refused.push_back({"\\Docs", "x" + std::to_string(10 + i) + "\\y", false, zk::kRefusedBadCharacter});
+  Show();
+  EXPECT_EQ(ListNames(), (Names{"Docs", "Music", "a.txt", "b.bin"}));
+  ASSERT_EQ(prompter.Calls().size(), 1u);
+  const QString text = prompter.Calls()[0].text;
+  EXPECT_EQ(prompter.Calls()[0].icon, kiv::BoxIcon::kWarning);
+  EXPECT_TRUE(text.startsWith("T2719\n\\Docs\\x10\\y: T2709\n")) << text.toStdString();
+  EXPECT_TRUE(text.endsWith("\n\\Docs\\x19\\y: T2709\nT2707")) << text.toStdString();
+  // Without the list, nothing to say.
+  prompter.Clear();
+  ASSERT_TRUE(form->mnSecretCloseClick());
+  tree->answersRefused = false;
+  secret->Release();
+  secret = nullptr;
+  Show();
+  EXPECT_TRUE(prompter.Calls().empty());
 }
 
 TEST_F(SafeView, DraggingFromTheListMovesOntoATreeFolder) {
@@ -681,6 +753,11 @@ TEST(ReplaceDialog, PathsShortenedPast37AndTheModeAnswersAlone) {
   EXPECT_EQ(shown, 1);
   EXPECT_FALSE(cancel);
   EXPECT_EQ(kiv::ReplaceMode(), kiv::kReplaceAsk);
+  // A link that names nothing is asked about like any file in the way.
+  zktest::TempDir dir;
+  std::filesystem::create_symlink(dir.File("nothing"), dir.File("link"));
+  EXPECT_FALSE(kiv::ConfirmReplaceOnDisk(texts, "\\link", zk::SafeFileInfo{}, dir.File("link"), cancel));
+  EXPECT_EQ(shown, 2);
   kiv::SetModalDriver({});
   texts->Release();
 }

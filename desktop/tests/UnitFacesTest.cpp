@@ -341,18 +341,18 @@ TEST(UnitFaces, AddingATakenNameAsksAndTheAnswerDecides) {
   const Case cases[] = {
       {"no keeps the entry", {a}, {"BitBtnNo"}, nullptr, 0, {}, true, "alpha", false},
       {"yes replaces it", {a}, {"BitBtnYes"}, nullptr, 0,
-       {"RenameFile(a.txt," + aside + ")", "AddFile(," + a + ")", "DeleteFile(" + aside + ")"}, false,
+       {"RenameFile(\\a.txt," + aside + ")", "AddFile(\\," + a + ")", "DeleteFile(\\" + aside + ")"}, false,
        "new a.txt", false},
-      {"no goes on with the batch", {a, c}, {"BitBtnNo"}, nullptr, 0, {"AddFile(," + c + ")"}, false,
+      {"no goes on with the batch", {a, c}, {"BitBtnNo"}, nullptr, 0, {"AddFile(\\," + c + ")"}, false,
        "alpha", true},
       {"cancel ends the batch", {a, c}, {"BitBtnCancel"}, nullptr, 0, {}, true, "alpha", false},
-      {"the engine's own -10", {c}, {}, "AddFile", zk::kAlreadyExists, {"AddFile(," + c + ")"}, true,
+      {"the engine's own -10", {c}, {}, "AddFile", zk::kAlreadyExists, {"AddFile(\\," + c + ")"}, true,
        "alpha", false},
       {"a replace that fails keeps the entry", {a}, {"BitBtnYes"}, "AddFile", zk::kWriteError,
-       {"RenameFile(a.txt," + aside + ")", "AddFile(," + a + ")", "RenameFile(" + aside + ",a.txt)"}, true,
+       {"RenameFile(\\a.txt," + aside + ")", "AddFile(\\," + a + ")", "RenameFile(\\" + aside + ",a.txt)"}, true,
        "alpha", false},
       {"given back under its own spelling", {upper}, {"BitBtnYes"}, "AddFile", zk::kWriteError,
-       {"RenameFile(a.txt," + aside + ")", "AddFile(," + upper + ")", "RenameFile(" + aside + ",a.txt)"},
+       {"RenameFile(\\a.txt," + aside + ")", "AddFile(\\," + upper + ")", "RenameFile(\\" + aside + ",a.txt)"},
        true, "alpha", false},
   };
   for (const Case& k : cases) {
@@ -383,7 +383,11 @@ TEST(UnitFaces, AddingATakenNameAsksAndTheAnswerDecides) {
                                          : (Names{"Docs", "Music", "a.txt", "b.bin"}));
     if (k.failing) {
       ASSERT_EQ(prompter.Calls().size(), 1u);
-      EXPECT_EQ(prompter.Calls()[0].text, ErrorText(face.texts, kiv::txt::kAddFiles, k.failure));
+      // The closing box names the file the safe refused, and why.
+      EXPECT_EQ(prompter.Calls()[0].caption, "T68");
+      EXPECT_EQ(prompter.Calls()[0].text,
+                "T2701\n\nT2705\n" + QString::fromStdString(k.files.back()) + ": " +
+                    kiv::GetResText(face.texts, kiv::ToolkitErrorTextId(k.failure)));
       EXPECT_EQ(prompter.Calls()[0].icon, kiv::BoxIcon::kError);
     } else {
       EXPECT_TRUE(prompter.Calls().empty());
