@@ -18,6 +18,7 @@
 
 #include "SecretFiles.h"
 #include "tests/SafeTestSupport.h"
+#include "tests/SeamTestSupport.h"
 #include "tests/SecretTestSupport.h"
 
 using namespace enginetest;
@@ -108,6 +109,12 @@ void WriteMarkedPart(const std::string& path, const std::string& value = "") {
   const std::string mark =
       value.empty() ? std::to_string(uint64_t(st.st_dev)) + ":" + std::to_string(uint64_t(st.st_ino)) : value;
   ASSERT_EQ(setxattr(path.c_str(), "user.kivora.part", mark.data(), mark.size(), 0), 0) << path;
+}
+
+std::vector<std::string> Names(const std::string& folder) {
+  std::vector<std::string> out;
+  for (const auto& e : fs::directory_iterator(folder)) out.push_back(e.path().filename().string());
+  return out;
 }
 
 class PartFiles : public ::testing::Test {
@@ -302,6 +309,57 @@ TEST_F(PartFiles, OnlyTheTargetsOwnUnheldPartFilesGo) {
   fs::current_path(was);
 }
 
+// Names of 238 to 255 bytes: the part file's name is cut to fit, the save
+// completes, and the part file of a killed save of such a name goes at
+// the next save. A name longer than a file name can be is refused and
+// leaves nothing behind.
+TEST_F(PartFiles, LongNamesSaveAndTheirKilledPartsGo) {
+  for (size_t n : {238u, 239u, 240u, 255u}) {
+    SCOPED_TRACE(n);
+    const std::string name = std::string(n - 4, 'k') + ".kvs";
+    const std::string target = dir.File(name);
+    ASSERT_EQ(SaveMessage(target, zk::kFormatSecretFile, 2, 1, "pw", "text"), 0);
+    std::string text;
+    ASSERT_EQ(ReadMessage(target, zk::kFormatSecretFile, "pw", &text), 0);
+    EXPECT_EQ(text, "text");
+    LeaveKilledPart(target);
+    for (const auto& part : PartsOf(dir.path(), name)) EXPECT_LE(part.size(), 255u);
+    ASSERT_EQ(SaveMessage(target, zk::kFormatSecretFile, 2, 1, "pw", "again"), 0);
+    EXPECT_TRUE(PartsOf(dir.path(), name).empty());
+    ASSERT_EQ(ReadMessage(target, zk::kFormatSecretFile, "pw", &text), 0);
+    EXPECT_EQ(text, "again");
+    fs::remove(target);
+  }
+  const std::string tooLong = dir.File(std::string(252, 'k') + ".kvs");
+  EXPECT_NE(SaveMessage(tooLong, zk::kFormatSecretFile, 2, 1, "pw", "text"), 0);
+  EXPECT_TRUE(fs::is_empty(dir.path()));
+}
+
+// A first save that fails removes the empty file the new secret made; a
+// file that was there before (even an empty one) stays as it was.
+TEST_F(PartFiles, AFailedFirstSaveLeavesNoEmptyFile) {
+  const std::string target = dir.File("first.kvs");
+  {
+    enginetest::FaultPlan fail(1);
+    EXPECT_EQ(SaveMessage(target, zk::kFormatSecretFile, 2, 1, "pw", "text"), zk::kWriteError);
+  }
+  EXPECT_TRUE(fs::is_empty(dir.path()));
+  zktest::WriteFile(target, {});
+  {
+    enginetest::FaultPlan fail(1);
+    EXPECT_EQ(SaveMessage(target, zk::kFormatSecretFile, 2, 1, "pw", "text"), zk::kWriteError);
+  }
+  EXPECT_TRUE(fs::exists(target));
+  ASSERT_EQ(SaveMessage(target, zk::kFormatSecretFile, 2, 1, "pw", "old"), 0);
+  const auto old = zktest::ReadFile(target);
+  {
+    enginetest::FaultPlan fail(1);
+    EXPECT_EQ(SaveMessage(target, zk::kFormatSecretFile, 2, 1, "pw", "new"), zk::kWriteError);
+  }
+  EXPECT_EQ(zktest::ReadFile(target), old);
+  EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"first.kvs"});
+}
+
 // A save in progress holds its part file's lock, and drops it with the
 // file: after a commit or an abandon nothing of it is left or locked.
 TEST_F(PartFiles, ASaveHoldsItsLockUntilCommitOrAbandon) {
@@ -329,6 +387,9 @@ TEST_F(PartFiles, ASaveHoldsItsLockUntilCommitOrAbandon) {
     EXPECT_TRUE(PartsOf(dir.path(), "t.bin").empty());
   }
   EXPECT_EQ(zktest::ReadFile(target), (std::vector<uint8_t>{'a', 'b', 'c'}));
+  // The part file's mark is not left on the user's file.
+  EXPECT_LT(getxattr(target.c_str(), "user.kivora.part", nullptr, 0), 0);
+  EXPECT_EQ(errno, ENODATA);
 }
 
 }  // namespace
