@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 #include <unordered_set>
 
 #include "ByteOrder.h"
@@ -197,6 +198,9 @@ class Reader {
   // Reads a folder record whose name has been read into node.name.
   StatusCode Folder(FolderNode& node, uint32_t depth) {
     StatusCode st;
+    // The names already in the tree, to tell a duplicate in constant time
+    // however many names differ only in case.
+    std::unordered_set<std::string_view> fileNames, folderNames;
     uint32_t fileCount = 0;
     if ((st = U32(fileCount)) != zk::kOk) return st;
     if (fileCount > Left() / kMinFileRecord) return zk::kInvalidFormat;
@@ -215,7 +219,7 @@ class Reader {
       if (e.flow == 1 || !HasFlow(e.flow)) return zk::kInvalidFormat;
       if (e.flow != 0 && !seen_.insert(e.flow).second) return zk::kInvalidFormat;
       int32_t reason = StoredNameRefusal(e.name);
-      if (!reason && FindFileIndex(node, e.name) < node.files.size()) reason = zk::kRefusedDuplicate;
+      if (!reason && fileNames.count(e.name)) reason = zk::kRefusedDuplicate;
       if (reason) {
         RefusedFile r{std::move(e), reason};
         auto at = std::upper_bound(node.refusedFiles.begin(), node.refusedFiles.end(), r,
@@ -224,7 +228,8 @@ class Reader {
                                    });
         node.refusedFiles.insert(at, std::move(r));
       } else {
-        InsertFile(node, std::move(e));
+        const size_t at = InsertFile(node, std::move(e));
+        fileNames.insert(node.files[at]->name);
       }
     }
     uint32_t folderCount = 0;
@@ -234,10 +239,8 @@ class Reader {
     for (uint32_t i = 0; i < folderCount; ++i) {
       auto sub = std::make_unique<FolderNode>();
       if ((st = Name(sub->name)) != zk::kOk) return st;
-      // Checked before the subtree is read, so that a duplicate is told by
-      // the folders before it only.
       int32_t reason = StoredNameRefusal(sub->name);
-      if (!reason && FindFolderIndex(node, sub->name) < node.subfolders.size()) reason = zk::kRefusedDuplicate;
+      if (!reason && folderNames.count(sub->name)) reason = zk::kRefusedDuplicate;
       if ((st = Folder(*sub, depth + 1)) != zk::kOk) return st;
       if (reason) {
         RefusedFolder r{std::move(sub), reason};
@@ -247,6 +250,7 @@ class Reader {
                                    });
         node.refusedFolders.insert(at, std::move(r));
       } else {
+        folderNames.insert(sub->name);  // the node, and so its name, stays where it is
         InsertFolder(node, std::move(sub));
       }
     }

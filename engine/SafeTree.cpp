@@ -64,7 +64,9 @@ size_t FindFolderFolded(const FolderNode& folder, std::string_view name) {
 
 size_t InsertFile(FolderNode& folder, std::unique_ptr<FileEntry>&& entry) {
   auto it = std::upper_bound(folder.files.begin(), folder.files.end(), std::string_view(entry->name), ByName{});
-  return size_t(folder.files.insert(it, std::move(entry)) - folder.files.begin());
+  // The new position is taken after the insertion, which may move the array.
+  const auto at = folder.files.insert(it, std::move(entry));
+  return size_t(at - folder.files.begin());
 }
 
 size_t InsertFile(FolderNode& folder, FileEntry&& entry) {
@@ -75,7 +77,8 @@ size_t InsertFile(FolderNode& folder, FileEntry&& entry) {
 size_t InsertFolder(FolderNode& folder, std::unique_ptr<FolderNode>&& node) {
   auto it = std::upper_bound(folder.subfolders.begin(), folder.subfolders.end(), std::string_view(node->name),
                              ByName{});
-  return size_t(folder.subfolders.insert(it, std::move(node)) - folder.subfolders.begin());
+  const auto at = folder.subfolders.insert(it, std::move(node));
+  return size_t(at - folder.subfolders.begin());
 }
 
 StatusCode CheckNewName(const char* name) {

@@ -81,7 +81,9 @@ StatusCode Open(Rig& rig, const Hostile& h) {
   auto put = [&](uint32_t n, const std::vector<uint8_t>& bytes) {
     Ref<zk::IFileStrem> s;
     EXPECT_EQ(rig.flows->CreateFlow(n, s.out()), 0);
-    if (!bytes.empty()) EXPECT_EQ(s->Write(bytes.data(), uint32_t(bytes.size())), 0);
+    if (!bytes.empty()) {
+      EXPECT_EQ(s->Write(bytes.data(), uint32_t(bytes.size())), 0);
+    }
   };
   put(1, h.catalogue);
   for (const auto& [n, bytes] : h.flows) put(n, bytes);
