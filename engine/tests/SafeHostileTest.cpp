@@ -379,6 +379,19 @@ TEST_F(SafeHostileTest, RefusedEntriesStayWithTheirFolder) {
   const Hostile& h = Fixture("refused_in_folder");
   Rig rig;
   ASSERT_EQ(Open(rig, h), 0);
+  // Asked of the safe's kiv.ISafe, as the desktop program has it.
+  {
+    zk::ISafe* face = rig.safe;
+    void* p = nullptr;
+    ASSERT_EQ(face->QueryInterface(zk::id::KivISafeRefused, &p), 0);
+    Ref<zk::ISafeRefused> refused(static_cast<zk::ISafeRefused*>(p));
+    EXPECT_EQ(refused->GetRefusedCount(), 1u);
+    char* name = nullptr;
+    uint32_t length = 0;
+    ASSERT_EQ(refused->GetRefusedAt(0, nullptr, &name, &length, nullptr, nullptr), 0);
+    EXPECT_EQ(std::string(name, length), "..");
+    zk_free(name);
+  }
   EXPECT_EQ(rig.safe->GetRefusedAt(1, nullptr, nullptr, nullptr, nullptr, nullptr), zk::kInvalidArg);
   EXPECT_EQ(rig.safe->GetRefusedAt(0, nullptr, nullptr, nullptr, nullptr, nullptr), 0);
   ASSERT_EQ(rig.safe->RenameFolder("\\D", "E"), 0);
