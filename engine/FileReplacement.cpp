@@ -5,6 +5,7 @@
 #include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -120,8 +121,40 @@ void SplitPath(const std::string& path, std::string* folder, std::string* base) 
   }
 }
 
+// Longest file name the file systems here take.
+constexpr size_t kNameMax = 255;
+// What a part file's name adds to the head: the tag and ".part".
+constexpr size_t kPartTail = kTagLength + 5;
+
+// The head of the part files of a target named base: "." base ".", the
+// name cut so that head, tag and ".part" make a name of at most kNameMax
+// bytes. Two long names that begin alike share a head; a part file is
+// removed only when it carries its mark, whichever target it was for.
+std::string PartHead(const std::string& base) {
+  const size_t room = kNameMax - 2 - kPartTail;
+  return "." + base.substr(0, std::min(base.size(), room)) + ".";
+}
+
+// The mark a part file carries while it is written, an extended attribute
+// whose value names the file's own device and inode: a user's file of the
+// same name has none, and a copy of a part file (another inode) has the
+// wrong one. It is taken off before the file takes the target's name.
+constexpr char kPartMark[] = "user.kivora.part";
+
+std::string PartMarkValue(const struct stat& st) {
+  return std::to_string(uint64_t(st.st_dev)) + ":" + std::to_string(uint64_t(st.st_ino));
+}
+
+// True when the open file fd carries the mark of a part file this program made.
+bool HasPartMark(int fd, const struct stat& st) {
+  const std::string want = PartMarkValue(st);
+  char value[64];
+  const ssize_t n = fgetxattr(fd, kPartMark, value, sizeof value);
+  return n == ssize_t(want.size()) && std::memcmp(value, want.data(), want.size()) == 0;
+}
+
 // True for the names FileReplacement gives the part files of the target
-// whose name makes `head` ("." name "."): head, a tag, ".part".
+// whose name makes `head` (PartHead): head, a tag, ".part".
 bool IsPartName(const char* name, const std::string& head) {
   static constexpr char kTail[] = ".part";
   const size_t tail = sizeof kTail - 1;
@@ -137,16 +170,17 @@ bool IsPartName(const char* name, const std::string& head) {
 }
 
 // Removes the part file `name` of the folder dfd when it is the user's own
-// regular file and nobody holds its lock. The lock is kept until the name
-// is gone, and only the file that was locked is removed: a name that has
-// come to stand for another file since it was opened stays.
+// regular file, carries the mark of a part file made here and nobody holds
+// its lock. The lock is kept until the name is gone, and only the file
+// that was locked is removed: a name that has come to stand for another
+// file since it was opened stays.
 void RemoveWhenUnheld(int dfd, const char* name) {
   const int flags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
   int fd = openat(dfd, name, O_RDONLY | flags);
   if (fd < 0 && errno == EACCES) fd = openat(dfd, name, O_WRONLY | flags);
   if (fd < 0) return;
   struct stat held, named;
-  if (fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && held.st_uid == geteuid() &&
+  if (fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && held.st_uid == geteuid() && HasPartMark(fd, held) &&
       flock(fd, LOCK_EX | LOCK_NB) == 0 && fstatat(dfd, name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
       named.st_dev == held.st_dev && named.st_ino == held.st_ino) {
     unlinkat(dfd, name, 0);
@@ -186,7 +220,7 @@ void RemoveStaleParts(const char* target) {
     close(dfd);
     return;
   }
-  const std::string head = "." + base + ".";
+  const std::string head = PartHead(base);
   std::vector<std::string> names;
   zk::Guard([&] {
     while (const dirent* e = readdir(dir))
@@ -200,7 +234,7 @@ void RemoveStaleParts(const char* target) {
 
 StatusCode FileReplacement::MakeSibling(const std::string& folder, const std::string& base) {
   for (int attempt = 0; attempt < 8; ++attempt) {
-    sibling_ = folder + "." + base + "." + RandomTag() + ".part";
+    sibling_ = folder + PartHead(base) + RandomTag() + ".part";
     const int fd = open(sibling_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
       if (errno == EEXIST) continue;
@@ -222,11 +256,16 @@ StatusCode FileReplacement::MakeSibling(const std::string& folder, const std::st
     }
     // The owner can read and write it whatever the umask took away.
     if ((mine.st_mode & 0600) != 0600) fchmod(fd, 0600);
+    // Marked as made here, so that a cleaner may remove it once nobody
+    // holds it (on a file system without extended attributes it stays).
+    const std::string mark = PartMarkValue(mine);
+    fsetxattr(fd, kPartMark, mark.data(), mark.size(), 0);
     lock_ = fd;
     return kOk;
   }
+  const int error = errno;
   sibling_.clear();
-  return kCannotOpen;
+  return error == ENAMETOOLONG ? kTooMuch : kCannotOpen;
 }
 
 void FileReplacement::Unlock() {
@@ -241,13 +280,16 @@ StatusCode FileReplacement::Begin(const char* target) {
   target_ = target;
   std::string folder, base;
   SplitPath(target_, &folder, &base);
+  if (base.size() > kNameMax) return kTooMuch;
   RemoveStaleParts(target);
   struct stat st;
   const bool exists = stat(target, &st) == 0;
+  if (!exists && errno == ENAMETOOLONG) return kTooMuch;
   if (exists && !S_ISREG(st.st_mode)) return kCannotOpen;
   // A file that could not be opened for writing is not replaced either,
-  // though the rename would get past its permissions.
-  if (exists && access(target, W_OK) != 0) return kCannotOpen;
+  // though the rename would get past its permissions; nor is one without
+  // any write permission, for a user (root) whom permissions do not stop.
+  if (exists && (access(target, W_OK) != 0 || (st.st_mode & 0222) == 0)) return kCannotOpen;
   StatusCode rc = MakeSibling(folder, base);
   if (rc != kOk) return rc;
   IFileStrem* file = nullptr;
@@ -270,6 +312,8 @@ StatusCode FileReplacement::Commit() {
   StatusCode st = flushLater_ ? kOk : stream_->Commit();
   if (st != kOk) return st;
   if (FaultHere()) return kWriteError;
+  // The target is the user's file: it does not keep the part file's mark.
+  fremovexattr(lock_, kPartMark);
   if (rename(sibling_.c_str(), target_.c_str()) != 0) return kWriteError;
   committed_ = true;
   sibling_.clear();

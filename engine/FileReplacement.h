@@ -25,13 +25,18 @@ StatusCode GuardWrites(IFileStrem* file, IFileStrem** out);
 std::string RandomTag();
 
 // Removes the part files that earlier saves of `target` left beside it
-// (a killed process, a power cut): those of its name whose lock nobody
-// holds. A part file still being written is locked and stays.
+// (a killed process, a power cut): those of its name that carry the mark
+// FileReplacement gives its part files and whose lock nobody holds. A part
+// file still being written is locked and stays; a file of such a name that
+// this program did not make (no mark) stays.
 void RemoveStaleParts(const char* target);
 
-// A file written beside `target` ("." name "." random ".part") and put in
-// its place by Commit. The part file is locked (flock) while it exists, so
-// that RemoveStaleParts leaves it alone.
+// A file written beside `target` ("." name "." random ".part", the name cut
+// so that the part file's name stays within 255 bytes) and put in its
+// place by Commit. The part file is locked (flock) while it exists, so
+// that RemoveStaleParts leaves it alone, and marked (an extended
+// attribute, taken off before the rename) so that RemoveStaleParts can
+// tell it from a user's file of the same name.
 class FileReplacement {
  public:
   explicit FileReplacement(IFileSystem* fs) : fs_(fs) {}
@@ -41,7 +46,11 @@ class FileReplacement {
 
   // Removes stale part files of the target, then creates the sibling
   // exclusively and locks it, with the target's permissions when the target
-  // exists (-101 when the target is no regular file or may not be written).
+  // exists: -15 when the target's name (or path) is too long for the file
+  // system, -101 when the target is no regular file (a folder, a link to
+  // one), has no write permission or may not be written, or no sibling can
+  // be made in its folder. A link to a file, or one that leads nowhere, is
+  // replaced by the new file, never written through.
   StatusCode Begin(const char* target);
   IFileStrem* stream() const { return stream_; }
   // Flushes the new file, renames it over the target and flushes the folder.

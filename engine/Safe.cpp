@@ -178,7 +178,7 @@ StatusCode Safe::DoAddFile(const char* folderPath, const char* diskPath, uint32_
   FileEntry entry;
   entry.name = DiskName(diskPath);
   if ((st = CheckNewName(entry.name.c_str())) != zk::kOk) return st;
-  if (FindFileIndex(*folder.node, entry.name) < folder.node->files.size()) return zk::kAlreadyExists;
+  if (FindFileFolded(*folder.node, entry.name) < folder.node->files.size()) return zk::kAlreadyExists;
   ZK_REQUIRE(fs_, zk::id::StreamIFileSystem);
   ZK_REQUIRE(flows_, zk::id::StreamIFlowControl);
   if ((st = fs_->GetFileTimes(diskPath, &entry.created, &entry.modified)) != zk::kOk) return st;
@@ -236,7 +236,7 @@ StatusCode Safe::DoCopyFile(const char* filePath, const char* newFilePath, zk::I
   if ((st = CheckNewName(split.name.c_str())) != zk::kOk) return st;
   Resolved target;
   if ((st = Resolve(split.folder.c_str(), target)) != zk::kOk) return st;
-  if (FindFileIndex(*target.node, split.name) < target.node->files.size()) return zk::kAlreadyExists;
+  if (FindFileFolded(*target.node, split.name) < target.node->files.size()) return zk::kAlreadyExists;
   ZK_REQUIRE(flows_, zk::id::StreamIFlowControl);
   FileEntry copy = *source.entry();
   copy.name = std::move(split.name);
@@ -285,7 +285,7 @@ StatusCode Safe::CreateFolder(const char* parentPath, const char* name) {
     if (st != zk::kOk) return st;
     Resolved parent;
     if ((st = Resolve(parentPath, parent)) != zk::kOk) return st;
-    if (FindFolderIndex(*parent.node, name) < parent.node->subfolders.size()) return zk::kAlreadyExists;
+    if (FindFolderFolded(*parent.node, name) < parent.node->subfolders.size()) return zk::kAlreadyExists;
     if (parent.depth + 1 > kMaxDepth) return zk::kTooMuch;
     std::unique_ptr<FolderNode> node(new FolderNode);
     node->name = name;
@@ -323,6 +323,7 @@ StatusCode Safe::DeleteFolder(const char* folderPath) {
     DropFlows(*folder.node);
     auto& subs = folder.parent->subfolders;
     subs.erase(subs.begin() + static_cast<std::ptrdiff_t>(folder.index));
+    refusedStale_ = true;
     return zk::kOk;
   });
 }
@@ -397,7 +398,7 @@ StatusCode Safe::MoveFile(const char* filePath, const char* folderPath) {
     Resolved target;
     if ((st = Resolve(folderPath, target)) != zk::kOk) return st;
     auto& from = found.folder.node->files;
-    if (FindFileIndex(*target.node, from[found.index]->name) < target.node->files.size()) {
+    if (FindFileFolded(*target.node, from[found.index]->name) < target.node->files.size()) {
       return zk::kAlreadyExists;
     }
     target.node->files.reserve(target.node->files.size() + 1);  // nothing moves when this fails
@@ -417,7 +418,7 @@ StatusCode Safe::MoveFolder(const char* folderPath, const char* targetPath) {
     Resolved folder;
     if ((st = Resolve(folderPath, folder)) != zk::kOk) return st;
     if (target.node == folder.node) return zk::kInvalidArg;
-    if (FindFolderIndex(*target.node, folder.node->name) < target.node->subfolders.size()) {
+    if (FindFolderFolded(*target.node, folder.node->name) < target.node->subfolders.size()) {
       return zk::kAlreadyExists;
     }
     if (!folder.parent) return zk::kInvalidArg;
@@ -431,6 +432,7 @@ StatusCode Safe::MoveFolder(const char* folderPath, const char* targetPath) {
     std::unique_ptr<FolderNode> node = std::move(subs[folder.index]);
     subs.erase(subs.begin() + static_cast<std::ptrdiff_t>(folder.index));
     InsertFolder(*target.node, std::move(node));
+    refusedStale_ = true;
     return zk::kOk;
   });
 }
@@ -443,7 +445,7 @@ StatusCode Safe::RenameFile(const char* filePath, const char* newName) {
     Found found;
     if ((st = FindFile(filePath, found)) != zk::kOk) return st;
     auto& files = found.folder.node->files;
-    if (FindFileIndex(*found.folder.node, newName) < files.size()) return zk::kAlreadyExists;
+    if (FindFileFolded(*found.folder.node, newName) < files.size()) return zk::kAlreadyExists;
     std::string name(newName);
     std::unique_ptr<FileEntry> entry = std::move(files[found.index]);
     files.erase(files.begin() + static_cast<std::ptrdiff_t>(found.index));
@@ -462,12 +464,13 @@ StatusCode Safe::RenameFolder(const char* folderPath, const char* newName) {
     if ((st = Resolve(folderPath, folder)) != zk::kOk) return st;
     if (!folder.parent) return zk::kInvalidArg;
     auto& subs = folder.parent->subfolders;
-    if (FindFolderIndex(*folder.parent, newName) < subs.size()) return zk::kAlreadyExists;
+    if (FindFolderFolded(*folder.parent, newName) < subs.size()) return zk::kAlreadyExists;
     std::string name(newName);
     std::unique_ptr<FolderNode> node = std::move(subs[folder.index]);
     subs.erase(subs.begin() + static_cast<std::ptrdiff_t>(folder.index));
     node->name = std::move(name);
     InsertFolder(*folder.parent, std::move(node));
+    refusedStale_ = true;
     return zk::kOk;
   });
 }
@@ -640,6 +643,7 @@ StatusCode Safe::SaveCatalogue(zk::IBase* flowControlSource, zk::IBase* containe
     if (st != zk::kOk) return st;
     root_ = FolderNode{};
     root_.name = "\\";
+    refusedStale_ = true;
     current_.clear();
     hasCurrent_ = false;
     return WriteCatalogue(flows_, root_);
@@ -651,6 +655,7 @@ StatusCode Safe::LoadCatalogue(zk::IBase* flowControlSource, zk::IBase* containe
     KeepSources(flowControlSource, containerStreamSource);
     ZK_REQUIRE(flows_, zk::id::StreamIFlowControl);
     root_ = FolderNode{};
+    refusedStale_ = true;
     current_.clear();
     hasCurrent_ = false;
     StatusCode st;
@@ -663,6 +668,52 @@ StatusCode Safe::LoadCatalogue(zk::IBase* flowControlSource, zk::IBase* containe
     }
     if (st == zk::kOk) st = MakeHelpers();
     return st;
+  });
+}
+
+// ---------------------------------------------------------------------------
+// kiv.ISafeRefused
+
+void Safe::ListRefused() {
+  if (!refusedStale_) return;
+  std::vector<RefusedItem> list;
+  struct Walk {
+    std::vector<RefusedItem>& list;
+    void operator()(const FolderNode& node, const std::string& path) {
+      for (const RefusedFile& r : node.refusedFiles) list.push_back({path, r.entry.name, false, r.reason});
+      for (const RefusedFolder& r : node.refusedFolders) list.push_back({path, r.node->name, true, r.reason});
+      for (const auto& sub : node.subfolders) {
+        (*this)(*sub, (path == "\\" ? path : path + "\\") + sub->name);
+      }
+    }
+  };
+  Walk{list}(root_, "\\");
+  refused_ = std::move(list);
+  refusedStale_ = false;
+}
+
+uint32_t Safe::GetRefusedCount() {
+  StatusCode st = Guard([&]() -> StatusCode {
+    ListRefused();
+    return zk::kOk;
+  });
+  return st == zk::kOk ? static_cast<uint32_t>(refused_.size()) : 0;
+}
+
+StatusCode Safe::GetRefusedAt(uint32_t index, char** folderPathOut, char** nameOut, uint32_t* nameLengthOut,
+                              int32_t* isFolderOut, int32_t* reasonOut) {
+  return Guard([&]() -> StatusCode {
+    ListRefused();
+    if (index >= refused_.size()) return zk::kInvalidArg;
+    const RefusedItem& item = refused_[index];
+    StatusCode st = zk::kOk;
+    if (folderPathOut) st = PutString(folderPathOut, item.folder);
+    if (st == zk::kOk && nameOut) st = PutString(nameOut, item.name);
+    if (st != zk::kOk) return st;
+    if (nameLengthOut) *nameLengthOut = static_cast<uint32_t>(item.name.size());
+    if (isFolderOut) *isFolderOut = item.isFolder ? 1 : 0;
+    if (reasonOut) *reasonOut = item.reason;
+    return zk::kOk;
   });
 }
 

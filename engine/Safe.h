@@ -12,11 +12,14 @@
 
 namespace zk::engine {
 
-class Safe final : public zk::ToolkitObject<Safe, zk::ISafe, zk::ISetProvider, zk::ISafeCallback> {
+class Safe final
+    : public zk::ToolkitObject<Safe, zk::ISafe, zk::ISetProvider, zk::ISafeCallback, zk::ISafeRefused> {
  public:
   static constexpr const char* kClassId = zk::id::KivSafe;
-  static constexpr zk::InterfaceSlot kInterfaces[] = {
-      {zk::id::KivISafe, 0}, {zk::id::KivISetProvider, 1}, {zk::id::KivISafeCallback, 2}};
+  static constexpr zk::InterfaceSlot kInterfaces[] = {{zk::id::KivISafe, 0},
+                                                      {zk::id::KivISetProvider, 1},
+                                                      {zk::id::KivISafeCallback, 2},
+                                                      {zk::id::KivISafeRefused, 3}};
 
   Safe();
   ~Safe();
@@ -54,6 +57,13 @@ class Safe final : public zk::ToolkitObject<Safe, zk::ISafe, zk::ISetProvider, z
   StatusCode SaveCatalogue(zk::IBase* flowControlSource, zk::IBase* containerStreamSource) override;
   StatusCode LoadCatalogue(zk::IBase* flowControlSource, zk::IBase* containerStreamSource) override;
 
+  // kiv.ISafeRefused: the refused entries of the folders in the tree, depth
+  // first, each folder's files before its folders. A refused folder is one
+  // entry, whatever it holds; the entries of a deleted folder go with it.
+  uint32_t GetRefusedCount() override;
+  StatusCode GetRefusedAt(uint32_t index, char** folderPathOut, char** nameOut, uint32_t* nameLengthOut,
+                          int32_t* isFolderOut, int32_t* reasonOut) override;
+
   // Seam for tests: the file system used from now on (one reference is
   // taken); otherwise fos.FileSys from the class registry.
   void UseFileSystem(zk::IFileSystem* fs);
@@ -76,6 +86,8 @@ class Safe final : public zk::ToolkitObject<Safe, zk::ISafe, zk::ISetProvider, z
   // Writes a file's data (restored when compressed) into target.
   StatusCode Restore(const FileEntry& e, zk::IStream* target, zk::IProgress* progress);
   void DropFlows(const FolderNode& node);
+  // The list ISafeRefused reads, made again after the folders changed.
+  void ListRefused();
 
   StatusCode DoAddFile(const char* folderPath, const char* diskPath, uint32_t flags, zk::IProgress* progress);
   StatusCode DoCopyFile(const char* filePath, const char* newFilePath, zk::IProgress* progress);
@@ -95,6 +107,15 @@ class Safe final : public zk::ToolkitObject<Safe, zk::ISafe, zk::ISetProvider, z
   // their own: flushed together (SyncFiles) when the safe is committed or
   // released, unless the caller has flushed its batch already.
   std::vector<std::string> unsynced_;
+  struct RefusedItem {
+    std::string folder;
+    std::string name;
+    bool isFolder = false;
+    int32_t reason = 0;
+  };
+  std::vector<RefusedItem> refused_;
+  // Set when folders were loaded, deleted, moved or renamed.
+  bool refusedStale_ = true;
 };
 
 }  // namespace zk::engine

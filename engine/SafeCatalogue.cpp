@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 #include <unordered_set>
 
 #include "ByteOrder.h"
+#include "kvSafeDriver.h"
 #include "ToolkitObject.h"
 #include "Wipe.h"
 
@@ -113,22 +115,53 @@ StatusCode PutU32(CatalogueBuffer& out, uint32_t v) {
   return out.Write(b, 4);
 }
 
+StatusCode WriteFile(CatalogueBuffer& out, const FileEntry& e) {
+  uint8_t fixed[kFileFixed];
+  zk::StoreLE32(fixed, e.size);
+  zk::StoreLE32(fixed + 4, e.flags);
+  zk::StoreLE32(fixed + 8, e.created);
+  zk::StoreLE32(fixed + 12, e.modified);
+  zk::StoreLE32(fixed + 16, e.flow);
+  StatusCode st = out.Write(fixed, kFileFixed);
+  if (st == zk::kOk) st = PutName(out, e.name);
+  return st;
+}
+
+// Calls put for the tree's elements and the refused ones merged in name
+// order, a tree element before a refused one of equal name: read back, the
+// same entries stand in the tree and the same are refused.
+template <class Shown, class Refused, class GetShown, class GetRefused, class Put>
+StatusCode PutMerged(const Shown& shown, const Refused& refused, GetShown shownOf, GetRefused refusedOf,
+                     Put put) {
+  size_t i = 0, j = 0;
+  StatusCode st = zk::kOk;
+  while (st == zk::kOk && (i < shown.size() || j < refused.size())) {
+    const bool takeRefused =
+        i == shown.size() ||
+        (j < refused.size() && NameOrder(refusedOf(refused[j]).name, shownOf(shown[i]).name) < 0);
+    st = takeRefused ? put(refusedOf(refused[j++])) : put(shownOf(shown[i++]));
+  }
+  return st;
+}
+
 StatusCode WriteFolder(CatalogueBuffer& out, const FolderNode& node) {
   StatusCode st = PutName(out, node.name);
-  if (st == zk::kOk) st = PutU32(out, static_cast<uint32_t>(node.files.size()));
-  for (size_t i = 0; st == zk::kOk && i < node.files.size(); ++i) {
-    const FileEntry& e = *node.files[i];
-    uint8_t fixed[kFileFixed];
-    zk::StoreLE32(fixed, e.size);
-    zk::StoreLE32(fixed + 4, e.flags);
-    zk::StoreLE32(fixed + 8, e.created);
-    zk::StoreLE32(fixed + 12, e.modified);
-    zk::StoreLE32(fixed + 16, e.flow);
-    st = out.Write(fixed, kFileFixed);
-    if (st == zk::kOk) st = PutName(out, e.name);
+  if (st == zk::kOk) st = PutU32(out, static_cast<uint32_t>(node.files.size() + node.refusedFiles.size()));
+  if (st == zk::kOk) {
+    st = PutMerged(
+        node.files, node.refusedFiles, [](const auto& p) -> const FileEntry& { return *p; },
+        [](const RefusedFile& r) -> const FileEntry& { return r.entry; },
+        [&](const FileEntry& e) { return WriteFile(out, e); });
   }
-  if (st == zk::kOk) st = PutU32(out, static_cast<uint32_t>(node.subfolders.size()));
-  for (size_t i = 0; st == zk::kOk && i < node.subfolders.size(); ++i) st = WriteFolder(out, *node.subfolders[i]);
+  if (st == zk::kOk) {
+    st = PutU32(out, static_cast<uint32_t>(node.subfolders.size() + node.refusedFolders.size()));
+  }
+  if (st == zk::kOk) {
+    st = PutMerged(
+        node.subfolders, node.refusedFolders, [](const auto& p) -> const FolderNode& { return *p; },
+        [](const RefusedFolder& r) -> const FolderNode& { return *r.node; },
+        [&](const FolderNode& f) { return WriteFolder(out, f); });
+  }
   return st;
 }
 
@@ -162,10 +195,12 @@ class Reader {
     return Exact(name.data(), n);
   }
 
+  // Reads a folder record whose name has been read into node.name.
   StatusCode Folder(FolderNode& node, uint32_t depth) {
-    StatusCode st = Name(node.name);
-    if (st != zk::kOk) return st;
-    if (depth > 0 && !IsStoredNameSound(node.name)) return zk::kInvalidFormat;
+    StatusCode st;
+    // The names already in the tree, to tell a duplicate in constant time
+    // however many names differ only in case.
+    std::unordered_set<std::string_view> fileNames, folderNames;
     uint32_t fileCount = 0;
     if ((st = U32(fileCount)) != zk::kOk) return st;
     if (fileCount > Left() / kMinFileRecord) return zk::kInvalidFormat;
@@ -179,12 +214,23 @@ class Reader {
       e.modified = zk::LoadLE32(fixed + 12);
       e.flow = zk::LoadLE32(fixed + 16);
       if ((st = Name(e.name)) != zk::kOk) return st;
-      if (!IsStoredNameSound(e.name)) return zk::kInvalidFormat;
       // Flow 1 is the catalogue's; two entries on one flow would lose data
-      // when either is deleted.
+      // when either is deleted. Refused entries count too: their flows stay.
       if (e.flow == 1 || !HasFlow(e.flow)) return zk::kInvalidFormat;
       if (e.flow != 0 && !seen_.insert(e.flow).second) return zk::kInvalidFormat;
-      InsertFile(node, std::move(e));
+      int32_t reason = StoredNameRefusal(e.name);
+      if (!reason && fileNames.count(e.name)) reason = zk::kRefusedDuplicate;
+      if (reason) {
+        RefusedFile r{std::move(e), reason};
+        auto at = std::upper_bound(node.refusedFiles.begin(), node.refusedFiles.end(), r,
+                                   [](const RefusedFile& a, const RefusedFile& b) {
+                                     return NameOrder(a.entry.name, b.entry.name) < 0;
+                                   });
+        node.refusedFiles.insert(at, std::move(r));
+      } else {
+        const size_t at = InsertFile(node, std::move(e));
+        fileNames.insert(node.files[at]->name);
+      }
     }
     uint32_t folderCount = 0;
     if ((st = U32(folderCount)) != zk::kOk) return st;
@@ -192,11 +238,29 @@ class Reader {
     if (folderCount > 0 && depth >= kMaxDepth) return zk::kInvalidFormat;
     for (uint32_t i = 0; i < folderCount; ++i) {
       auto sub = std::make_unique<FolderNode>();
-      st = Folder(*sub, depth + 1);
-      if (st != zk::kOk) return st;
-      InsertFolder(node, std::move(sub));
+      if ((st = Name(sub->name)) != zk::kOk) return st;
+      int32_t reason = StoredNameRefusal(sub->name);
+      if (!reason && folderNames.count(sub->name)) reason = zk::kRefusedDuplicate;
+      if ((st = Folder(*sub, depth + 1)) != zk::kOk) return st;
+      if (reason) {
+        RefusedFolder r{std::move(sub), reason};
+        auto at = std::upper_bound(node.refusedFolders.begin(), node.refusedFolders.end(), r,
+                                   [](const RefusedFolder& a, const RefusedFolder& b) {
+                                     return NameOrder(a.node->name, b.node->name) < 0;
+                                   });
+        node.refusedFolders.insert(at, std::move(r));
+      } else {
+        folderNames.insert(sub->name);  // the node, and so its name, stays where it is
+        InsertFolder(node, std::move(sub));
+      }
     }
     return zk::kOk;
+  }
+
+  // The root's record: its name is kept whatever it is.
+  StatusCode Root(FolderNode& root) {
+    StatusCode st = Name(root.name);
+    return st != zk::kOk ? st : Folder(root, 0);
   }
 
  private:
@@ -242,7 +306,7 @@ StatusCode ReadCatalogue(zk::IFileStrem* flow, FolderNode& root, zk::IFlowContro
   CatalogueBuffer in(flow);
   Reader reader(in, total, flows);
   // Memory running out anywhere in the tree's reading gives -4.
-  return zk::Guard([&] { return reader.Folder(root, 0); });
+  return zk::Guard([&] { return reader.Root(root); });
 }
 
 }  // namespace zk::engine

@@ -45,15 +45,19 @@ class CatalogueBuffer {
 };
 
 // Writes the tree into flow 1 (opened from `flows`) and cuts the flow at
-// its end. -15 for a name longer than 65535 bytes.
+// its end; each folder's refused entries are merged into its records in
+// name order. -15 for a name longer than 65535 bytes.
 StatusCode WriteCatalogue(zk::IFlowControl* flows, const FolderNode& root);
 
 // Reads a catalogue from a flow's stream into `root` (which should be
 // empty). Safe on any bytes: a record that ends early, a count larger than
-// the bytes left could hold, nesting deeper than kMaxDepth, an unsound
-// name, or a file that names flow 1, another file's flow or (when `flows`
-// is given) a flow the container does not hold gives -14. What was read
-// before the fault stays in the tree.
+// the bytes left could hold, nesting deeper than kMaxDepth, or a file that
+// names flow 1, another file's flow or (when `flows` is given) a flow the
+// container does not hold gives -14. What was read before the fault stays
+// in the tree. An entry whose name cannot be a file name (empty, ".",
+// "..", or holding "\", "/" or NUL) or repeats the exact bytes of an
+// entry of its kind before it in its folder is put among its folder's
+// refused entries instead of the tree; WriteCatalogue writes those back.
 StatusCode ReadCatalogue(zk::IFileStrem* flow, FolderNode& root, zk::IFlowControl* flows = nullptr);
 
 }  // namespace zk::engine

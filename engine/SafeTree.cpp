@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "kvSafeDriver.h"
+
 namespace zk::engine {
 
 namespace {
@@ -33,23 +35,38 @@ int NameOrder(std::string_view a, std::string_view b) {
   return a.size() < b.size() ? -1 : 1;
 }
 
-size_t FindFileIndex(const FolderNode& folder, std::string_view name) {
-  auto it = std::lower_bound(folder.files.begin(), folder.files.end(), name, ByName{});
-  if (it != folder.files.end() && NameOrder((*it)->name, name) == 0) return size_t(it - folder.files.begin());
-  return folder.files.size();
+namespace {
+
+// The range of elements equal to `name` under the fold, then the one of
+// exactly its bytes (or, folded, the range's first).
+template <class Array>
+size_t FindIn(const Array& array, std::string_view name, bool exact) {
+  auto [first, last] = std::equal_range(array.begin(), array.end(), name, ByName{});
+  if (!exact) return first != last ? size_t(first - array.begin()) : array.size();
+  for (auto it = first; it != last; ++it)
+    if ((*it)->name == name) return size_t(it - array.begin());
+  return array.size();
 }
 
+}  // namespace
+
+size_t FindFileIndex(const FolderNode& folder, std::string_view name) { return FindIn(folder.files, name, true); }
+
 size_t FindFolderIndex(const FolderNode& folder, std::string_view name) {
-  auto it = std::lower_bound(folder.subfolders.begin(), folder.subfolders.end(), name, ByName{});
-  if (it != folder.subfolders.end() && NameOrder((*it)->name, name) == 0) {
-    return size_t(it - folder.subfolders.begin());
-  }
-  return folder.subfolders.size();
+  return FindIn(folder.subfolders, name, true);
+}
+
+size_t FindFileFolded(const FolderNode& folder, std::string_view name) { return FindIn(folder.files, name, false); }
+
+size_t FindFolderFolded(const FolderNode& folder, std::string_view name) {
+  return FindIn(folder.subfolders, name, false);
 }
 
 size_t InsertFile(FolderNode& folder, std::unique_ptr<FileEntry>&& entry) {
   auto it = std::upper_bound(folder.files.begin(), folder.files.end(), std::string_view(entry->name), ByName{});
-  return size_t(folder.files.insert(it, std::move(entry)) - folder.files.begin());
+  // The new position is taken after the insertion, which may move the array.
+  const auto at = folder.files.insert(it, std::move(entry));
+  return size_t(at - folder.files.begin());
 }
 
 size_t InsertFile(FolderNode& folder, FileEntry&& entry) {
@@ -60,7 +77,8 @@ size_t InsertFile(FolderNode& folder, FileEntry&& entry) {
 size_t InsertFolder(FolderNode& folder, std::unique_ptr<FolderNode>&& node) {
   auto it = std::upper_bound(folder.subfolders.begin(), folder.subfolders.end(), std::string_view(node->name),
                              ByName{});
-  return size_t(folder.subfolders.insert(it, std::move(node)) - folder.subfolders.begin());
+  const auto at = folder.subfolders.insert(it, std::move(node));
+  return size_t(at - folder.subfolders.begin());
 }
 
 StatusCode CheckNewName(const char* name) {
@@ -72,14 +90,16 @@ StatusCode CheckNewName(const char* name) {
   return zk::kOk;
 }
 
-bool IsStoredNameSound(std::string_view name) {
-  if (name == "." || name == "..") return false;
-  return name.find_first_of(std::string_view("\\/\0", 3)) == std::string_view::npos;
+int32_t StoredNameRefusal(std::string_view name) {
+  if (name.empty() || name == "." || name == "..") return zk::kRefusedReservedName;
+  if (name.find_first_of(std::string_view("\\/\0", 3)) != std::string_view::npos) return zk::kRefusedBadCharacter;
+  return 0;
 }
 
 uint32_t SubtreeHeight(const FolderNode& folder) {
   uint32_t h = 0;
   for (const auto& sub : folder.subfolders) h = std::max(h, SubtreeHeight(*sub) + 1);
+  for (const auto& r : folder.refusedFolders) h = std::max(h, SubtreeHeight(*r.node) + 1);
   return h;
 }
 

@@ -23,13 +23,34 @@ struct FileEntry {
   std::string name;
 };
 
+struct FolderNode;
+
+// An entry of a loaded catalogue left out of the tree: its name cannot be
+// a file name here, or it has the same bytes as an entry before it in its
+// folder. It is kept as it was read (a folder with everything in it) and
+// written back by every commit, so its data are never lost; no operation
+// reaches it, and only the deletion of a folder that holds it drops it.
+struct RefusedFile {
+  FileEntry entry;
+  int32_t reason = 0;  // zk::SafeRefusedReason
+};
+struct RefusedFolder {
+  std::unique_ptr<FolderNode> node;
+  int32_t reason = 0;
+};
+
 // One folder. Elements are held by pointer: a folder keeps its address
 // while its siblings move in the array, and an insertion into a large
-// folder moves pointers only.
+// folder moves pointers only. Names that are equal under the case fold
+// but differ in their bytes ("Readme" and "readme", from a catalogue not
+// written here) are distinct entries, each found by its exact bytes.
 struct FolderNode {
   std::string name;
   std::vector<std::unique_ptr<FolderNode>> subfolders;
   std::vector<std::unique_ptr<FileEntry>> files;
+  // Left out of the arrays above; in name order, each group as it was read.
+  std::vector<RefusedFile> refusedFiles;
+  std::vector<RefusedFolder> refusedFolders;
 };
 
 // Deepest nesting of folders below the root that a safe holds. Every walk
@@ -44,9 +65,15 @@ inline constexpr size_t kMaxName = 0xFFFF;
 // process locale.
 int NameOrder(std::string_view a, std::string_view b);
 
-// Index of the first element whose name equals `name`, or the array's size.
+// Index of the element whose name has exactly the bytes of `name`, or the
+// array's size. Every lookup of an existing entry uses these.
 size_t FindFileIndex(const FolderNode& folder, std::string_view name);
 size_t FindFolderIndex(const FolderNode& folder, std::string_view name);
+// Index of the first element whose name equals `name` under the case fold,
+// or the array's size: a new name is refused when it finds one, so that
+// the safe itself never makes two names that differ only in case.
+size_t FindFileFolded(const FolderNode& folder, std::string_view name);
+size_t FindFolderFolded(const FolderNode& folder, std::string_view name);
 // Inserts after every element of equal name; returns the new index.
 // May throw std::bad_alloc (the array is then unchanged).
 size_t InsertFile(FolderNode& folder, FileEntry&& entry);
@@ -58,17 +85,22 @@ size_t InsertFolder(FolderNode& folder, std::unique_ptr<FolderNode>&& node);
 // safe's own paths, or would leave a folder when extracted); -15 when it
 // is longer than a catalogue record can hold.
 StatusCode CheckNewName(const char* name);
-// A name read from a stored catalogue: false for ".", ".." and names
-// holding "\", "/" or NUL. An empty name is kept.
-bool IsStoredNameSound(std::string_view name);
+// A name read from a stored catalogue: 0 when it can stand in the tree,
+// else why not (zk::kRefusedReservedName for an empty name, "." and "..",
+// zk::kRefusedBadCharacter for one holding "\", "/" or NUL).
+int32_t StoredNameRefusal(std::string_view name);
 
-// Height of a subtree: 0 for a folder without subfolders.
+// Height of a subtree, refused folders included: 0 for a folder without
+// subfolders.
 uint32_t SubtreeHeight(const FolderNode& folder);
-// Calls fn(entry) for every file of the subtree, depth first.
+// Calls fn(entry) for every file of the subtree, depth first, the refused
+// entries and everything in refused folders included.
 template <class Fn>
 void ForEachFile(const FolderNode& folder, Fn&& fn) {
   for (const auto& e : folder.files) fn(*e);
+  for (const auto& r : folder.refusedFiles) fn(r.entry);
   for (const auto& sub : folder.subfolders) ForEachFile(*sub, fn);
+  for (const auto& r : folder.refusedFolders) ForEachFile(*r.node, fn);
 }
 
 // The result of walking a path.

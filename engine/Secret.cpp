@@ -6,6 +6,7 @@
 // one only when it is complete and flushed: a failure, a full disk or a
 // cancel leaves the old medium as it was.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <ctime>
@@ -127,6 +128,7 @@ class Secret final
     shortCapacity_ = shortNeeded_ = 0;
     placement_ = kPlacementCurrent;
     earlierLength_ = extent_ = 0;
+    madeFile_ = false;
     return kOk;
   }
 
@@ -136,7 +138,10 @@ class Secret final
     Close();
     std::memcpy(params_, params, kParamsSize);
     StatusCode st = Guard([&] { return CreateSecret(path, contentOut); });
-    if (st != kOk) Close();
+    if (st != kOk) {
+      RemoveMadeFile();
+      Close();
+    }
     return st;
   }
 
@@ -253,7 +258,13 @@ class Secret final
   }
 
   StatusCode Save(IFileStrem* content, IProgress* progress, const void* extra, uint32_t extraLength) override {
-    return Guard([&] { return DoSave(content, progress, extra, extraLength); });
+    const StatusCode st = Guard([&] { return DoSave(content, progress, extra, extraLength); });
+    if (st != kOk) {
+      RemoveMadeFile();
+    } else {
+      madeFile_ = false;  // the file now in place is a saved secret
+    }
+    return st;
   }
 
   StatusCode Load(IFileStrem* out, uint64_t limit, IProgress* progress) override {
@@ -595,6 +606,11 @@ class Secret final
         st = fs_->OpenFile(path, kModeReadWrite, &medium_);
       } else {
         st = fs_->CreateFile(path, kModeReadWrite, kPermOwner, &medium_);
+        if (st == kOk && stat(path, &info) == 0) {
+          madeFile_ = true;
+          madeDev_ = info.st_dev;
+          madeIno_ = info.st_ino;
+        }
       }
       if (st != kOk) return st;
       if (!medium_) return kNoMemory;
@@ -618,6 +634,19 @@ class Secret final
     *contentOut = static_cast<IBase*>(face);
     open_ = true;
     return kOk;
+  }
+
+  // Removes the empty file Create made for a new secret file when it is
+  // still that file and still empty: a create or first save that failed
+  // (a full disk, a name too long for its part file) leaves no 0-byte
+  // secret behind. A file that was there before is never touched.
+  void RemoveMadeFile() {
+    if (!madeFile_) return;
+    madeFile_ = false;
+    struct stat st;
+    if (path_ && lstat(path_, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0 && st.st_dev == madeDev_ &&
+        st.st_ino == madeIno_)
+      unlink(path_);
   }
 
   StatusCode OpenCarrierFile(const char* path, int32_t mode) {
@@ -1008,6 +1037,11 @@ class Secret final
   // While an open reads: the hidden bytes the attempt has judged so far.
   uint64_t extent_ = 0;
   char* path_ = nullptr;
+  // Create made the file at path_ (it was not there), and no save has
+  // succeeded since: the file's identity.
+  bool madeFile_ = false;
+  dev_t madeDev_ = 0;
+  ino_t madeIno_ = 0;
   KeyInfo keyInfo_ = {};
   uint32_t keyListFlag_ = 0;
 };

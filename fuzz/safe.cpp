@@ -1,7 +1,8 @@
 // A safe loaded from arbitrary catalogue bytes in flow 1: LoadCatalogue
 // gives a status code or a tree on which every operation that follows
 // runs without a crash, a hang or a leak; whatever the safe commits loads
-// back as the same tree.
+// back as the same tree with the same refused entries (unless one was
+// refused as a duplicate: once the entry it repeated is gone, it shows).
 //
 // Input: u16 length n of the catalogue, n catalogue bytes, then a script:
 // each byte picks an operation, the bytes after it its arguments. Flows
@@ -141,6 +142,25 @@ void List(zk::ISafe* s, const std::string& path, std::string& out, int depth) {
     List(s, path + "\\" + n, out, depth + 1);
     out += "}";
   }
+}
+
+// The refused entries, as one text; whether one of them is a duplicate.
+std::string ListRefused(zk::engine::Safe* s, bool* duplicate) {
+  std::string out;
+  const uint32_t n = s->GetRefusedCount();
+  for (uint32_t i = 0; i < n; ++i) {
+    char* folder = nullptr;
+    char* name = nullptr;
+    uint32_t length = 0;
+    int32_t isFolder = 0, reason = 0;
+    if (s->GetRefusedAt(i, &folder, &name, &length, &isFolder, &reason) != 0 || !folder || !name) std::abort();
+    out += std::string(folder) + "|" + std::string(name, length) + "|" + char('0' + isFolder) + char('0' + reason) + ";";
+    if (reason == zk::kRefusedDuplicate) *duplicate = true;
+    zk_free(folder);
+    zk_free(name);
+  }
+  if (s->GetRefusedAt(n, nullptr, nullptr, nullptr, nullptr, nullptr) != zk::kInvalidArg) std::abort();
+  return out;
 }
 
 class Script {
@@ -289,6 +309,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (++commits > 3 || s->Commit() != 0) break;
         std::string before, after;
         List(s, "", before, 0);
+        bool duplicate = false;
+        const std::string refusedBefore = ListRefused(o.safe, &duplicate);
         Opened again;
         Init(again);
         again.container->Write(keeper->stored.data(), uint32_t(keeper->stored.size()));
@@ -296,7 +318,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (again.flows->Open(again.container, again.work, 0, 0) != 0) std::abort();
         if (again.safe->LoadCatalogue(again.flows, again.container) != 0) std::abort();
         List(again.safe, "", after, 0);
-        if (before != after) std::abort();
+        bool ignored = false;
+        if (!duplicate && (before != after || refusedBefore != ListRefused(again.safe, &ignored))) std::abort();
         break;
       }
     }

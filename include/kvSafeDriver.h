@@ -505,7 +505,11 @@ struct ISafeCallback : IBase {
 // components; relative paths start at the current folder. A folder path
 // that names no folder gives kNotFound; a new name that is empty, holds
 // "\" or "/", or is "." or "..", gives kInvalidArg, one too long kTooMuch.
-// Changes stay in the safe until Commit stores it.
+// An existing file or folder is found by the exact bytes of its name (a
+// loaded catalogue may hold names that differ only in ASCII letter case:
+// each is its own entry); a new name equal to an existing one of its kind
+// but for letter case gives kAlreadyExists. Changes stay in the safe until
+// Commit stores it.
 struct ISafe : IBase {
   // Adds the disk file under its own name (flags bit 0: compress with
   // arc.Lzpxj); kInvalidArg null disk path or a bad name, kAlreadyExists a
@@ -535,8 +539,11 @@ struct ISafe : IBase {
   // The name of subfolder index; kInvalidArg null out or index, kNotFound.
   virtual StatusCode GetFolderAt(const char* folderPath, uint32_t index, char** nameOut) = 0;
   // Writes a file of the safe to diskPath (beside, then renamed over) with
-  // its stored times; kInvalidArg null disk path, kNotFound, kCannotOpen,
-  // kWriteError, or the coder's codes for damaged content.
+  // its stored times; kInvalidArg null disk path, kNotFound, kTooMuch a
+  // disk name (or path) too long for the file system, kCannotOpen a target
+  // that is a folder or a link to one, a file without write permission, or
+  // a folder where no file can be made, kWriteError, or the coder's codes
+  // for damaged content. A link in the target's place is replaced.
   virtual StatusCode ExtractFile(const char* filePath, const char* diskPath,
                                  IProgress* progress) = 0;
   // Moves a file into another folder; kNotFound, kAlreadyExists.
@@ -619,7 +626,12 @@ struct ICarrierCheck : IBase {
 // the entries of a loaded catalogue that cannot be a file name on this
 // system or cannot be told apart from another entry, and so were left out
 // of the tree (a refused folder with everything in it) while every other
-// entry stayed reachable. A new safe has none.
+// entry stayed reachable. A new safe has none. Refused entries stay with
+// their folder: Commit writes them back as they were (their flows kept),
+// a renamed or moved folder takes them along, and deleting a folder that
+// holds them drops them with it. Listed depth first from the root, each
+// folder's refused files before its refused folders; the list follows
+// the tree as it is now.
 enum SafeRefusedReason : int32_t {
   kRefusedReservedName = 1,  // empty, "." or ".."
   kRefusedBadCharacter = 2,  // holds "\\", "/" or NUL

@@ -9,6 +9,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -17,6 +18,7 @@
 
 #include "SecretFiles.h"
 #include "tests/SafeTestSupport.h"
+#include "tests/SeamTestSupport.h"
 #include "tests/SecretTestSupport.h"
 
 using namespace enginetest;
@@ -25,10 +27,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The names in folder that look like part files of `name`.
+// The names in folder that look like part files of `name` (a name of
+// more than 238 bytes is cut to its first 238 in its part files' names).
 std::vector<std::string> PartsOf(const std::string& folder, const std::string& name) {
   std::vector<std::string> out;
-  const std::string head = "." + name + ".";
+  const std::string head = "." + name.substr(0, 238) + ".";
   for (const auto& e : fs::directory_iterator(folder)) {
     const std::string n = e.path().filename().string();
     if (n.size() > head.size() + 5 && n.compare(0, head.size(), head) == 0 && n.ends_with(".part"))
@@ -95,6 +98,24 @@ class OtherProcessSave {
   int fromChild_[2] = {-1, -1};
   bool ready_ = false;
 };
+
+// A file as a save of this program leaves it when killed: bytes, and the
+// extended attribute "user.kivora.part" holding "<st_dev>:<st_ino>" in
+// decimal. `value` replaces that value when given.
+void WriteMarkedPart(const std::string& path, const std::string& value = "") {
+  zktest::WriteFile(path, {'s'});
+  struct stat st;
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  const std::string mark =
+      value.empty() ? std::to_string(uint64_t(st.st_dev)) + ":" + std::to_string(uint64_t(st.st_ino)) : value;
+  ASSERT_EQ(setxattr(path.c_str(), "user.kivora.part", mark.data(), mark.size(), 0), 0) << path;
+}
+
+std::vector<std::string> Names(const std::string& folder) {
+  std::vector<std::string> out;
+  for (const auto& e : fs::directory_iterator(folder)) out.push_back(e.path().filename().string());
+  return out;
+}
 
 class PartFiles : public ::testing::Test {
  protected:
@@ -238,14 +259,20 @@ TEST_F(PartFiles, OnlyTheTargetsOwnUnheldPartFilesGo) {
   const std::vector<std::string> others = {
       ".m.kvs.ABCDEFGHIJ.part", ".m.kvs.abc.part",    ".m.kvs.abcdefghijk.part", ".m.kvs.abcdefghij.parts",
       "m.kvs.abcdefghij.part",  ".n.kvs.abcdefghij.part", ".m.kvs.abcde-ghij.part", ".m.kvs..part"};
-  for (const auto& n : stale) zktest::WriteFile(dir.File(n), {'s'});
+  for (const auto& n : stale) WriteMarkedPart(dir.File(n));
+  // Of the right shape but not made here: no mark, or the mark of another
+  // file (a copy keeps the attribute, not the inode).
+  const std::string unmarked = dir.File(".m.kvs.usersfilex.part");
+  zktest::WriteFile(unmarked, {'u'});
+  const std::string copied = dir.File(".m.kvs.copiedcopy.part");
+  WriteMarkedPart(copied, "1:1");
   for (const auto& n : others) zktest::WriteFile(dir.File(n), {'o'});
   zktest::WriteFile(dir.File("elsewhere"), {'e'});
   ASSERT_EQ(symlink(dir.File("elsewhere").c_str(), dir.File(".m.kvs.linklinkli.part").c_str()), 0);
   ASSERT_EQ(mkdir(dir.File(".m.kvs.folderfold.part").c_str(), 0700), 0);
   // One held by this process through its own open file: locked, it stays.
   const std::string held = dir.File(".m.kvs.heldheldhe.part");
-  zktest::WriteFile(held, {'h'});
+  WriteMarkedPart(held);
   const int fd = open(held.c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_GE(fd, 0);
   ASSERT_EQ(flock(fd, LOCK_EX), 0);
@@ -253,13 +280,15 @@ TEST_F(PartFiles, OnlyTheTargetsOwnUnheldPartFilesGo) {
   const std::string foreign = dir.File(".m.kvs.foreignfor.part");
   const bool root = geteuid() == 0;
   if (root) {
-    zktest::WriteFile(foreign, {'f'});
+    WriteMarkedPart(foreign);
     ASSERT_EQ(chown(foreign.c_str(), 65534, 65534), 0);
   }
 
   zk::engine::RemoveStaleParts(target.c_str());
   for (const auto& n : stale) EXPECT_FALSE(fs::exists(dir.File(n))) << n;
   for (const auto& n : others) EXPECT_TRUE(fs::exists(dir.File(n))) << n;
+  EXPECT_EQ(zktest::ReadFile(unmarked), std::vector<uint8_t>{'u'});
+  EXPECT_TRUE(fs::exists(copied));
   EXPECT_TRUE(fs::is_symlink(dir.File(".m.kvs.linklinkli.part")));
   EXPECT_EQ(zktest::ReadFile(dir.File("elsewhere")), std::vector<uint8_t>{'e'});
   EXPECT_TRUE(fs::is_directory(dir.File(".m.kvs.folderfold.part")));
@@ -274,10 +303,61 @@ TEST_F(PartFiles, OnlyTheTargetsOwnUnheldPartFilesGo) {
   // A target in the current folder, named without a folder.
   const fs::path was = fs::current_path();
   fs::current_path(dir.path());
-  zktest::WriteFile(dir.File(".here.kvs.abcdefghij.part"), {'s'});
+  WriteMarkedPart(dir.File(".here.kvs.abcdefghij.part"));
   zk::engine::RemoveStaleParts("here.kvs");
   EXPECT_FALSE(fs::exists(dir.File(".here.kvs.abcdefghij.part")));
   fs::current_path(was);
+}
+
+// Names of 238 to 255 bytes: the part file's name is cut to fit, the save
+// completes, and the part file of a killed save of such a name goes at
+// the next save. A name longer than a file name can be is refused and
+// leaves nothing behind.
+TEST_F(PartFiles, LongNamesSaveAndTheirKilledPartsGo) {
+  for (size_t n : {238u, 239u, 240u, 255u}) {
+    SCOPED_TRACE(n);
+    const std::string name = std::string(n - 4, 'k') + ".kvs";
+    const std::string target = dir.File(name);
+    ASSERT_EQ(SaveMessage(target, zk::kFormatSecretFile, 2, 1, "pw", "text"), 0);
+    std::string text;
+    ASSERT_EQ(ReadMessage(target, zk::kFormatSecretFile, "pw", &text), 0);
+    EXPECT_EQ(text, "text");
+    LeaveKilledPart(target);
+    for (const auto& part : PartsOf(dir.path(), name)) EXPECT_LE(part.size(), 255u);
+    ASSERT_EQ(SaveMessage(target, zk::kFormatSecretFile, 2, 1, "pw", "again"), 0);
+    EXPECT_TRUE(PartsOf(dir.path(), name).empty());
+    ASSERT_EQ(ReadMessage(target, zk::kFormatSecretFile, "pw", &text), 0);
+    EXPECT_EQ(text, "again");
+    fs::remove(target);
+  }
+  const std::string tooLong = dir.File(std::string(252, 'k') + ".kvs");
+  EXPECT_NE(SaveMessage(tooLong, zk::kFormatSecretFile, 2, 1, "pw", "text"), 0);
+  EXPECT_TRUE(fs::is_empty(dir.path()));
+}
+
+// A first save that fails removes the empty file the new secret made; a
+// file that was there before (even an empty one) stays as it was.
+TEST_F(PartFiles, AFailedFirstSaveLeavesNoEmptyFile) {
+  const std::string target = dir.File("first.kvs");
+  {
+    enginetest::FaultPlan fail(1);
+    EXPECT_EQ(SaveMessage(target, zk::kFormatSecretFile, 2, 1, "pw", "text"), zk::kWriteError);
+  }
+  EXPECT_TRUE(fs::is_empty(dir.path()));
+  zktest::WriteFile(target, {});
+  {
+    enginetest::FaultPlan fail(1);
+    EXPECT_EQ(SaveMessage(target, zk::kFormatSecretFile, 2, 1, "pw", "text"), zk::kWriteError);
+  }
+  EXPECT_TRUE(fs::exists(target));
+  ASSERT_EQ(SaveMessage(target, zk::kFormatSecretFile, 2, 1, "pw", "old"), 0);
+  const auto old = zktest::ReadFile(target);
+  {
+    enginetest::FaultPlan fail(1);
+    EXPECT_EQ(SaveMessage(target, zk::kFormatSecretFile, 2, 1, "pw", "new"), zk::kWriteError);
+  }
+  EXPECT_EQ(zktest::ReadFile(target), old);
+  EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"first.kvs"});
 }
 
 // A save in progress holds its part file's lock, and drops it with the
@@ -307,6 +387,9 @@ TEST_F(PartFiles, ASaveHoldsItsLockUntilCommitOrAbandon) {
     EXPECT_TRUE(PartsOf(dir.path(), "t.bin").empty());
   }
   EXPECT_EQ(zktest::ReadFile(target), (std::vector<uint8_t>{'a', 'b', 'c'}));
+  // The part file's mark is not left on the user's file.
+  EXPECT_LT(getxattr(target.c_str(), "user.kivora.part", nullptr, 0), 0);
+  EXPECT_EQ(errno, ENODATA);
 }
 
 }  // namespace

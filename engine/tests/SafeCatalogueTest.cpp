@@ -145,7 +145,9 @@ TEST_F(SafeCatalogueTest, NameOrderFoldsAsciiOnly) {
   std::vector<std::string> folders;
   for (const auto& f : root.subfolders) folders.push_back(f->name);
   EXPECT_EQ(folders, (std::vector<std::string>{"A", "a_", "b"}));
-  // Equal names keep the order they came in; a lookup finds the first.
+  // Equal names keep the order they came in; a lookup finds the entry of
+  // exactly the bytes asked for, the folded one (a new name's check) the
+  // first of equal name.
   root.files.clear();
   for (const char* n : {"x", "X", "x"}) {
     zk::engine::FileEntry e;
@@ -154,7 +156,10 @@ TEST_F(SafeCatalogueTest, NameOrderFoldsAsciiOnly) {
     zk::engine::InsertFile(root, std::move(e));
   }
   EXPECT_EQ(FileNames(root), (std::vector<std::string>{"x", "X", "x"}));
-  EXPECT_EQ(root.files[zk::engine::FindFileIndex(root, "X")]->flow, 10u);
+  EXPECT_EQ(root.files[zk::engine::FindFileIndex(root, "X")]->flow, 11u);
+  EXPECT_EQ(root.files[zk::engine::FindFileIndex(root, "x")]->flow, 10u);
+  EXPECT_EQ(zk::engine::FindFileIndex(root, "y"), root.files.size());
+  EXPECT_EQ(root.files[zk::engine::FindFileFolded(root, "X")]->flow, 10u);
 }
 
 TEST_F(SafeCatalogueTest, LongNamesAndLargeCatalogues) {
@@ -201,9 +206,16 @@ TEST_F(SafeCatalogueTest, FolderWithEmptyNameAndMissingFlowOne) {
   Rig rig;
   Cat c;
   c.Name("\\").U32(0).U32(1).Name("").U32(0).U32(0);
+  // A folder without a name cannot be reached by a path or made on disk:
+  // it is refused, and written back as it was.
   ASSERT_EQ(LoadFlow1(rig, c.b), 0);
-  ASSERT_EQ(rig.safe->Root().subfolders.size(), 1u);
-  EXPECT_EQ(rig.safe->Root().subfolders[0]->name, "");
+  EXPECT_TRUE(rig.safe->Root().subfolders.empty());
+  ASSERT_EQ(rig.safe->Root().refusedFolders.size(), 1u);
+  EXPECT_EQ(rig.safe->Root().refusedFolders[0].node->name, "");
+  EXPECT_EQ(rig.safe->Root().refusedFolders[0].reason, zk::kRefusedReservedName);
+  rig.safe->SetProvider(rig.secret);
+  ASSERT_EQ(rig.safe->Commit(), 0);
+  EXPECT_EQ(rig.Flow(1), c.b);
 
   rig.Attach();
   ASSERT_EQ(rig.flows->Create(rig.container.get(), rig.work.get(), 0, 0, 1), 0);
@@ -239,16 +251,53 @@ TEST_F(SafeCatalogueTest, DamagedCataloguesGiveAStatus) {
       {"huge folder count", Cat().Name("\\").U32(0).U32(0x40000000).Name("x").U32(0).U32(0).b},
       {"name longer than the flow", Cat().Name("\\").U32(1).U32(0).U32(0).U32(0).U32(0).U32(2).U16(0xFFFF).b},
       {"nesting 100,000 deep", deep.b},
-      {"file named ..", Cat().Name("\\").U32(1).File("..", 2).U32(0).b},
-      {"folder named .", Cat().Name("\\").U32(0).U32(1).Name(".").U32(0).U32(0).b},
-      {"name with a slash", Cat().Name("\\").U32(1).File("../x", 2).U32(0).b},
-      {"name with a backslash", Cat().Name("\\").U32(0).U32(1).Name("a\\b").U32(0).U32(0).b},
-      {"name with NUL", Cat().Name("\\").U32(1).File(std::string("a\0b", 3), 2).U32(0).b},
+      {"refused file on flow 1", Cat().Name("\\").U32(1).File("..", 1).U32(0).b},
+      {"a refused and a sound file on one flow", Cat().Name("\\").U32(2).File("a", 2).File("a", 2).U32(0).b},
+      {"file in a refused folder on a missing flow",
+       Cat().Name("\\").U32(0).U32(1).Name("..").U32(1).File("a", 10).U32(0).b},
       {"file on flow 1", Cat().Name("\\").U32(1).File("a", 1).U32(0).b},
       {"two files on one flow", Cat().Name("\\").U32(2).File("a", 2).File("b", 2).U32(0).b},
       {"file on a flow the container lacks", Cat().Name("\\").U32(1).File("a", 10).U32(0).b},
   };
   for (const Case& c : cases) EXPECT_EQ(LoadFlow1(rig, c.bytes), zk::kInvalidFormat) << c.what;
+
+  // One bad name costs only its own entry: the rest opens.
+  const struct {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    bool isFolder;
+    int32_t reason;
+  } refused[] = {
+      {"file named ..", Cat().Name("\\").U32(2).File("..", 2).File("ok", 3).U32(0).b, false,
+       zk::kRefusedReservedName},
+      {"folder named .", Cat().Name("\\").U32(1).File("ok", 3).U32(1).Name(".").U32(0).U32(0).b, true,
+       zk::kRefusedReservedName},
+      {"name with a slash", Cat().Name("\\").U32(2).File("../x", 2).File("ok", 3).U32(0).b, false,
+       zk::kRefusedBadCharacter},
+      {"name with a backslash",
+       Cat().Name("\\").U32(1).File("ok", 3).U32(1).Name("a\\b").U32(1).File("in", 2).U32(0).b, true,
+       zk::kRefusedBadCharacter},
+      {"name with NUL", Cat().Name("\\").U32(2).File(std::string("a\0b", 3), 2).File("ok", 3).U32(0).b, false,
+       zk::kRefusedBadCharacter},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(LoadFlow1(rig, c.bytes), 0);
+    const zk::engine::FolderNode& root = rig.safe->Root();
+    ASSERT_EQ(root.files.size(), 1u);
+    EXPECT_EQ(root.files[0]->name, "ok");
+    EXPECT_TRUE(root.subfolders.empty());
+    EXPECT_EQ(root.refusedFiles.size() + root.refusedFolders.size(), 1u);
+    EXPECT_EQ(rig.safe->GetRefusedCount(), 1u);
+    int32_t isFolder = -1, reason = -1;
+    EXPECT_EQ(rig.safe->GetRefusedAt(0, nullptr, nullptr, nullptr, &isFolder, &reason), 0);
+    EXPECT_EQ(isFolder, c.isFolder ? 1 : 0);
+    EXPECT_EQ(reason, c.reason);
+    // Written back byte for byte.
+    rig.safe->SetProvider(rig.secret);
+    ASSERT_EQ(rig.safe->Commit(), 0);
+    EXPECT_EQ(rig.Flow(1), c.bytes);
+  }
 
   // Nesting up to the limit is read.
   Cat limit;
