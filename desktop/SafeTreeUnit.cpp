@@ -284,10 +284,12 @@ struct AddWalk : Walk {
     user.Working(disk);
     // The entry being replaced stands aside under a spare name until the
     // new one is in: an add that fails or is cancelled gives it back.
-    std::string aside, stored;
+    // The safe's lookups are exact, while its names are unique only up to
+    // letter case: an entry spelled otherwise is the one to replace.
+    std::string aside;
+    const std::string stored = Stored(folder, name, false);
     zk::SafeFileInfo existing{};
-    if (safe->GetFileInfo(folder.c_str(), name.c_str(), &existing) == 0) {
-      stored = Stored(folder, name, false);
+    if (safe->GetFileInfo(folder.c_str(), stored.c_str(), &existing) == 0) {
       if (stored != name && added.count(SafeJoin(folder, stored))) {
         r.failed.push_back({disk, TreeReason::kCaseTwin, 0, false, 0});
         return;

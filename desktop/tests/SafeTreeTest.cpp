@@ -390,28 +390,39 @@ TEST_F(SafeTree, AddAndExtractOnTheRealEngine) {
   const kiv::SafeTreeResult r = kiv::ExtractTree(safe, "\\", items, target.string(), user, nullptr);
   EXPECT_EQ(user.asked, (Names{"\\a.txt", "\\Twin.txt"}));
   EXPECT_EQ(Issues(r.refused), (Names{Issue("\\" + tooLong, TreeReason::kNameTooLong)}));
+  // The read-only file is asked about but not replaced, even by root: the
+  // engine refuses it and the walk names it with the engine's code.
   std::set<std::string> written(r.written.begin(), r.written.end());
-  for (const std::string& w : Names{"\\a.txt", "\\Twin.txt", "\\" + notUtf8}) EXPECT_EQ(written.count(w), 1u) << w;
-  // The longest name is written, or named with its reason: never passed
-  // over in silence.
-  ASSERT_FALSE(r.failed.empty());
-  EXPECT_EQ(Issues(r.failed)[0], Issue("\\sub", TreeReason::kLinkInPlace, 0, 1));
-  const bool longestFailed = r.failed.size() == 2 && r.failed[1].path == "\\" + longest;
-  EXPECT_EQ(written.count("\\" + longest) + (longestFailed ? 1 : 0), 1u);
-  EXPECT_EQ(r.failed.size(), longestFailed ? 2u : 1u);
+  EXPECT_EQ(written, (std::set<std::string>{"\\a.txt", "\\" + notUtf8, "\\" + longest}));
+  EXPECT_EQ(Issues(r.failed), (Names{Issue("\\sub", TreeReason::kLinkInPlace, 0, 1),
+                                     Issue("\\Twin.txt", TreeReason::kEngine, zk::kCannotOpen)}));
   EXPECT_EQ(r.Total(), 6u);
   EXPECT_EQ(ReadAll(target / "a.txt"), "lower");
   EXPECT_FALSE(fs::is_symlink(target / "a.txt"));
-  EXPECT_EQ(ReadAll(target / "Twin.txt"), "first");
+  EXPECT_EQ(ReadAll(target / "Twin.txt"), "old read-only");
   EXPECT_EQ(ReadAll(target / notUtf8), "bytes");
-  if (!longestFailed) EXPECT_EQ(ReadAll(target / longest), "longest");
+  EXPECT_EQ(ReadAll(target / longest), "longest");
   EXPECT_EQ(Snapshot(dir.path(), target), before);
   // Nothing but the written files and the links stands in the target.
   std::set<std::string> there;
   for (const auto& e : fs::directory_iterator(target)) there.insert(e.path().filename().string());
-  std::set<std::string> expected{"a.txt", "Twin.txt", notUtf8, "sub"};
-  if (!longestFailed) expected.insert(longest);
+  std::set<std::string> expected{"a.txt", "Twin.txt", notUtf8, "sub", longest};
   EXPECT_EQ(there, expected);
+
+  // A disk file spelled otherwise than the safe's entry replaces that entry
+  // after the question, though the safe's own lookups are exact.
+  const uint32_t files = safe->GetFileCount("\\");
+  WriteAll(fs::path(dir.path()) / "upper" / "A.TXT", "upper");
+  user.asked.clear();
+  const kiv::SafeTreeResult again =
+      kiv::AddTree(safe, "\\", {(fs::path(dir.path()) / "upper" / "A.TXT").string()}, {}, user, nullptr);
+  EXPECT_EQ(user.asked, (Names{"\\a.txt"}));
+  EXPECT_EQ(again.written.size(), 1u);
+  EXPECT_EQ(safe->GetFileCount("\\"), files);
+  zk::SafeFileInfo info{};
+  EXPECT_EQ(safe->GetFileInfo("\\", "A.TXT", &info), 0);
+  EXPECT_EQ(info.size, 5u);
+  EXPECT_EQ(safe->GetFileInfo("\\", "a.txt", &info), zk::kNotFound);
 
   safe->Release();
   content->Release();
