@@ -156,7 +156,10 @@ StatusCode AllZero(Reader& r, uint64_t from, uint64_t to, bool& zero) {
 // file bears that reading out: 0 when the tag cannot be (it runs past the
 // file, or its extended header does not fit); then higher when the frame
 // walk ends exactly at the tag's end or at padding of zeros up to it, and
-// one more when a frame sync or the end of the file follows the tag.
+// one more when a frame sync or the end of the file follows the tag. A
+// version-4 footer that repeats the header at the tag's end outweighs all
+// of that: a tag with a footer must not be padded, so its size may be even
+// and read in either form.
 StatusCode Layout(Reader& r, const uint8_t* header, bool oldForm, Tag& t, int& score) {
   score = 0;
   t = Tag{};
@@ -184,12 +187,14 @@ StatusCode Layout(Reader& r, const uint8_t* header, bool oldForm, Tag& t, int& s
     if (length > t.end - kHeader) return kOk;
     t.frames = kHeader + length;
   }
+  bool repeated = false;  // the footer holds the header's version, flags and size
   if (t.version == 4 && (t.flags & kFooter) && r.Size() - t.end >= 10) {
-    uint8_t f[3];
+    uint8_t f[10];
     StatusCode st = r.SeekTo(t.end);
-    if (st == kOk) st = r.ReadExact(f, 3, kReadError);
+    if (st == kOk) st = r.ReadExact(f, 10, kReadError);
     if (st != kOk) return st;
     t.footer = std::memcmp(f, "3DI", 3) == 0;
+    repeated = t.footer && std::memcmp(f + 3, header + 3, 7) == 0;
   }
   Walked w;
   StatusCode st = Walk(r, t, w, [](const Frame&, bool&) -> StatusCode { return kOk; });
@@ -213,7 +218,7 @@ StatusCode Layout(Reader& r, const uint8_t* header, bool oldForm, Tag& t, int& s
     if (st != kOk) return st;
     follows = IsSync(s) ? 1 : 0;
   }
-  score = 2 * fit + follows;
+  score = 2 * fit + follows + (repeated ? 8 : 0);
   return kOk;
 }
 

@@ -291,6 +291,16 @@ TEST_P(Mp3Carrier, Version4ForcedReadings) {
       "49443304005000000 02b 0000000c 5432 000000 06 0000 03546f6e5a652e20202020 0000000a0000 68656c6c6f"
       "3344490400500000202b fffb9064001122334455663a");
   RoundTrip(damaged, LcgPattern(10));
+  // A tag with a footer (never padded) whose frames are garbage: after an
+  // Embed of 10 bytes its size is 64, 0x40, which also reads as an old 32
+  // that the hidden frame's size would fit. The footer repeating the header
+  // at the standard end decides (found by fuzzing).
+  auto footed = zktest::FromHex(
+      "4944330400310000002c 7b999999999999d366ffffffffffff094943334449e5344451 00"
+      "7b999999999999d366ffffffffffff094943334449e5344451 00802c66");
+  auto g = RoundTrip(footed, Bytes_{'k', 'i', 'v', 0, 0xFF, ' ', ' ', ' ', ' ', 'z'});
+  EXPECT_EQ(zktest::ToHex(Bytes_(g.begin(), g.begin() + 10)), "49443304003100000040");
+  EXPECT_EQ(zktest::ToHex(Bytes_(g.end() - 11, g.end())), "3344490400310000004066");
 }
 
 // Version 3 extended header (its size leaves itself out) is copied as it
