@@ -3,7 +3,8 @@
 set -euo pipefail
 pkgs=(cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev
       libcrypto++-dev libssl-dev openssl imagemagick sox zip unzip lame id3v2 gzip zstd xz-utils
-      python3 python3-mutagen qt6-base-dev xvfb xauth
+      python3 python3-mutagen pngcheck gifsicle mpg123 eyed3 libimage-exiftool-perl
+      qt6-base-dev xvfb xauth
       desktop-file-utils libxml2-utils shared-mime-info xdotool openbox x11-utils)
 missing=()
 for p in "${pkgs[@]}"; do

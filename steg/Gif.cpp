@@ -1,6 +1,9 @@
-// steg.GIF: a copy carrier. Wipe copies the GIF without any application
-// extension; Embed does that and then writes one marked application
-// extension holding the hidden bytes before a new trailer.
+// steg.GIF: a copy carrier. Wipe copies the GIF without the carrier's own
+// marked application extensions; Embed does that and then writes one marked
+// application extension holding the hidden bytes before a new trailer.
+// Every other application extension (looping, colour profile, XMP) is kept
+// where it was, except one whose first sub-block is not 11 bytes long: the
+// hidden-size count refuses a file with such a block, so it is left out.
 #include <cstring>
 #include <ctime>
 #include <new>
@@ -130,7 +133,25 @@ StatusCode AppHead(Reader& r, bool& marked) {
   return kOk;
 }
 
-StatusCode CopyWithoutApps(IFileStrem* carrier, IFileStrem* out) {
+// An application extension after its label: copied whole to w unless it
+// is a marked block or its first sub-block is not 11 bytes long.
+StatusCode CopyForeignApp(Reader& r, Writer& w) {
+  uint8_t head[14] = {0x21, 0xFF};
+  StatusCode st = r.ReadByte(&head[2], kShort);
+  if (st != kOk) return st;
+  if (head[2] != 11) {
+    if (head[2] == 0) return kOk;  // the terminator came first
+    st = r.Skip(head[2], kShort);
+    return st == kOk ? SkipApp(r) : st;
+  }
+  st = r.ReadExact(head + 3, 11, kShort);
+  if (st != kOk) return st;
+  if (Gif::IsMarker(head + 3)) return SkipApp(r);
+  st = w.Write(head, sizeof head);
+  return st == kOk ? SubBlocks(r, &w) : st;
+}
+
+StatusCode CopyWithoutHidden(IFileStrem* carrier, IFileStrem* out) {
   if (!carrier || !out) return kInvalidArg;
   if (steg::SameStream(carrier, out)) return kInvalidArg;
   Reader r(carrier);
@@ -142,7 +163,7 @@ StatusCode CopyWithoutApps(IFileStrem* carrier, IFileStrem* out) {
   if (st != kOk) return st;
   st = out->Seek(0, kSeekSet);
   if (st == kOk) st = out->SetEnd();
-  if (st == kOk) st = Walk(r, &w, SkipApp);
+  if (st == kOk) st = Walk(r, &w, [&](Reader& rr) { return CopyForeignApp(rr, w); });
   if (st == kOk) st = w.Flush();
   if (st == kOk) st = out->SetEnd();
   return st;
@@ -227,13 +248,13 @@ StatusCode Gif::Extract(IFileStrem* carrier, IStream* out, uint64_t count) {
 }
 
 StatusCode Gif::Wipe(IFileStrem* carrier, IFileStrem* out) {
-  StatusCode st = CopyWithoutApps(carrier, out);
+  StatusCode st = CopyWithoutHidden(carrier, out);
   return st != kOk ? st : out->Commit();
 }
 
 StatusCode Gif::Embed(IFileStrem* carrier, IFileStrem* data, IFileStrem* out) {
   if (!carrier || !data || !out) return kInvalidArg;
-  StatusCode st = CopyWithoutApps(carrier, out);
+  StatusCode st = CopyWithoutHidden(carrier, out);
   if (st != kOk) return st;
   // Over the trailer: found by the size and an absolute seek.
   uint64_t size = 0;

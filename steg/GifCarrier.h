@@ -1,6 +1,7 @@
 // steg.GIF: hidden bytes in an application extension appended just before
 // the trailer; the block carries a self-checking marker in place of the
 // application identifier.
+// Other application extensions are kept.
 // The format of a copy carrier (CopyCarrierOf, CarrierBase.h).
 #pragma once
 #include <cstdint>

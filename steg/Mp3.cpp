@@ -3,6 +3,14 @@
 // audio: it walks the tag's frames, copies every other frame byte for byte
 // and writes the hidden frame after them; the audio follows unchanged. A
 // file without a tag gets a new version-3 tag holding just the hidden frame.
+//
+// Sizes (the tag size, version-4 frame sizes) are written in the standard
+// synchsafe form: 7-bit groups in bits 0-6, bit 7 zero. Earlier builds
+// wrote them with the groups in bits 1-7 and bit 0 zero (the old form),
+// which every other tag reader takes for about twice the size; those
+// carriers are still read. The tag size written is always odd, padding the
+// tag with one zero byte where needed, so that its last byte has bit 0 set
+// and the field cannot be taken for the old form.
 #include <cstring>
 #include <new>
 
@@ -21,14 +29,14 @@ constexpr uint64_t kHeader = 10;           // "ID3", version, revision, flags, s
 constexpr uint64_t kNoTagCapacity = Mp3::kTagLimit - 10;  // the new tag also holds a frame header
 
 // The readings of a four-byte size field that its bits allow: bit 7 set
-// can only be the carrier's own encoding, bit 0 set only the standard one.
-constexpr unsigned kOwn = 1;
+// can only be the old form, bit 0 set only the standard one.
+constexpr unsigned kOld = 1;
 constexpr unsigned kStandard = 2;
 unsigned Readings(const uint8_t* p) {
-  unsigned ways = kOwn | kStandard;
+  unsigned ways = kOld | kStandard;
   for (int i = 0; i < 4; ++i) {
     if (p[i] & 0x80) ways &= ~kStandard;
-    if (p[i] & 0x01) ways &= ~kOwn;
+    if (p[i] & 0x01) ways &= ~kOld;
   }
   return ways;
 }
@@ -47,6 +55,7 @@ struct Tag {
   uint64_t end = 0;     // just after the tag: 10 + its size
   uint64_t frames = 0;  // the first frame, after any extended header
   bool footer = false;  // a version-4 footer ("3DI") follows at end
+  bool oldForm = false;  // the tag size was read in the old form
   uint32_t IdLength() const { return version == 2 ? 3 : 4; }
   uint32_t FrameHeader() const { return version == 2 ? 6 : 10; }
   uint64_t After() const { return end + (footer ? 10 : 0); }
@@ -69,14 +78,15 @@ struct Walked {
 };
 
 // A version-4 size field (frame sizes, the extended header's size) that
-// may carry either encoding: where its bits allow both, hidden frames are
-// read in the carrier's own encoding and everything else, written by other
-// tools, in the standard one. valid = false when the bits allow neither.
-uint64_t FieldSize(const uint8_t* field, bool own, bool& valid) {
+// may carry either form: where its bits allow both, the old form is taken
+// only when asked (a hidden frame in a tag whose size is in the old form,
+// as earlier builds wrote both); everything else is standard. valid =
+// false when the bits allow neither.
+uint64_t FieldSize(const uint8_t* field, bool old, bool& valid) {
   const unsigned ways = Readings(field);
   valid = ways != 0;
-  if (ways == (kOwn | kStandard)) return own ? Mp3::TagSizeOf(field) : Mp3::SyncsafeOf(field);
-  return ways == kOwn ? Mp3::TagSizeOf(field) : Mp3::SyncsafeOf(field);
+  if (ways == (kOld | kStandard)) return old ? Mp3::OldFormOf(field) : Mp3::SyncsafeOf(field);
+  return ways == kOld ? Mp3::OldFormOf(field) : Mp3::SyncsafeOf(field);
 }
 
 // Walks the frames from t.frames, handing each to fn(frame, done) with the
@@ -114,7 +124,7 @@ StatusCode Walk(Reader& r, const Tag& t, Walked& w, Fn&& fn) {
       f.data = LoadBE32(h + 4);
     } else {
       bool valid = false;
-      f.data = FieldSize(h + 4, f.hidden, valid);
+      f.data = FieldSize(h + 4, f.hidden && t.oldForm, valid);
       if (!valid) return kOk;
     }
     if (f.data > t.end - pos - headerLength) return kOk;
@@ -146,12 +156,17 @@ StatusCode AllZero(Reader& r, uint64_t from, uint64_t to, bool& zero) {
 // file bears that reading out: 0 when the tag cannot be (it runs past the
 // file, or its extended header does not fit); then higher when the frame
 // walk ends exactly at the tag's end or at padding of zeros up to it, and
-// one more when a frame sync or the end of the file follows the tag.
-StatusCode Layout(Reader& r, const uint8_t* header, uint64_t size, Tag& t, int& score) {
+// one more when a frame sync or the end of the file follows the tag. A
+// version-4 footer that repeats the header at the tag's end outweighs all
+// of that: a tag with a footer must not be padded, so its size may be even
+// and read in either form.
+StatusCode Layout(Reader& r, const uint8_t* header, bool oldForm, Tag& t, int& score) {
   score = 0;
   t = Tag{};
   t.version = header[3];
   t.flags = header[5];
+  t.oldForm = oldForm;
+  const uint64_t size = oldForm ? Mp3::OldFormOf(header + 6) : Mp3::SyncsafeOf(header + 6);
   t.end = kHeader + size;
   t.frames = kHeader;
   if (t.end > r.Size()) return kOk;
@@ -172,12 +187,14 @@ StatusCode Layout(Reader& r, const uint8_t* header, uint64_t size, Tag& t, int& 
     if (length > t.end - kHeader) return kOk;
     t.frames = kHeader + length;
   }
+  bool repeated = false;  // the footer holds the header's version, flags and size
   if (t.version == 4 && (t.flags & kFooter) && r.Size() - t.end >= 10) {
-    uint8_t f[3];
+    uint8_t f[10];
     StatusCode st = r.SeekTo(t.end);
-    if (st == kOk) st = r.ReadExact(f, 3, kReadError);
+    if (st == kOk) st = r.ReadExact(f, 10, kReadError);
     if (st != kOk) return st;
     t.footer = std::memcmp(f, "3DI", 3) == 0;
+    repeated = t.footer && std::memcmp(f + 3, header + 3, 7) == 0;
   }
   Walked w;
   StatusCode st = Walk(r, t, w, [](const Frame&, bool&) -> StatusCode { return kOk; });
@@ -201,16 +218,17 @@ StatusCode Layout(Reader& r, const uint8_t* header, uint64_t size, Tag& t, int& 
     if (st != kOk) return st;
     follows = IsSync(s) ? 1 : 0;
   }
-  score = 2 * fit + follows;
+  score = 2 * fit + follows + (repeated ? 8 : 0);
   return kOk;
 }
 
 // Reads the start of the carrier: tagged = false when it begins with a
-// frame sync (its first 11 bits set); otherwise the tag's layout. Tags of
-// this carrier store their size in the carrier's own encoding, tags of
-// other writers in the standard one, which the own reading takes for about
-// half the size; the bits tell them apart where they can, and otherwise the
-// reading the file bears out better is taken (the own one on a tie).
+// frame sync (its first 11 bits set); otherwise the tag's layout. The tag
+// size is standard, or in the old form of carriers from earlier builds: a
+// byte with bit 7 set can only be the old form, one with bit 0 set only the
+// standard one (every tag this carrier writes now has bit 0 set). Where
+// both are possible (the old reading is then half the standard one), the
+// reading the file bears out better is taken, the standard one on a tie.
 StatusCode Open(Reader& r, bool& tagged, Tag& t) {
   StatusCode st = r.Start(0);
   if (st != kOk) return st;
@@ -224,14 +242,14 @@ StatusCode Open(Reader& r, bool& tagged, Tag& t) {
   if (std::memcmp(h, "ID3", 3) != 0 || h[3] < 2 || h[3] > 4) return kInvalidFormat;
   const unsigned ways = Readings(h + 6);
   int best = 0;
-  if (ways & kOwn) {
-    st = Layout(r, h, Mp3::TagSizeOf(h + 6), t, best);
+  if (ways & kStandard) {
+    st = Layout(r, h, false, t, best);
     if (st != kOk) return st;
   }
-  if (ways & kStandard) {
+  if (ways & kOld) {
     Tag other;
     int score = 0;
-    st = Layout(r, h, Mp3::SyncsafeOf(h + 6), other, score);
+    st = Layout(r, h, true, other, score);
     if (st != kOk) return st;
     if (score > best) {
       t = other;
@@ -312,13 +330,32 @@ StatusCode Copy(IFileStrem* carrier, IFileStrem* data, IFileStrem* out, bool wit
     if (n > cap) return kTooMuch;
   }
   // The tag size counts exactly the bytes written after the tag header,
-  // never the old declared size. It is written in the carrier's own
-  // encoding rather than the standard one: carriers already stored use it,
-  // and the programs that read them know only that one and would take a
-  // standard size for about half, cutting the hidden frame out of the tag.
-  // Stock tag readers, which expect the standard encoding, misread it.
-  const uint64_t size = tagged ? TagOverhead(t, c) + n : 10 + n;
+  // never the old declared size. It is made odd, so that the field cannot
+  // be read in the old form: an odd run of padding that ends in a zero
+  // loses that zero, otherwise one zero is added. Either way the padding
+  // keeps all but its lowest bit, so embedding again gives the same file
+  // whatever was hidden before. A tag with a footer, which must not be
+  // padded and whose footer marks its end anyway, is left as it is.
+  uint64_t size = tagged ? TagOverhead(t, c) + n : 10 + n;
+  uint64_t rest = tagged ? t.end - c.walked.at : 0;  // padding kept in the tag
+  uint64_t pad = 0;
+  if (size % 2 == 0 && !(tagged && t.footer)) {
+    uint8_t last = 1;
+    if (rest % 2 == 1) {
+      st = r.SeekTo(t.end - 1);
+      if (st == kOk) st = r.ReadByte(&last, kReadError);
+      if (st != kOk) return st;
+    }
+    if (last == 0) {
+      --rest;
+      --size;
+    } else {
+      pad = 1;
+      ++size;
+    }
+  }
   if (size > Mp3::kTagLimit) return kTooMuch;
+  const uint8_t zero = 0;
   Writer w(out);
   st = w.Start();
   if (st == kOk) st = out->Seek(0, kSeekSet);
@@ -328,17 +365,18 @@ StatusCode Copy(IFileStrem* carrier, IFileStrem* data, IFileStrem* out, bool wit
   if (!tagged) {
     if (withData) {
       uint8_t head[20] = {'I', 'D', '3', 3, 0, 0, 0, 0, 0, 0, ' ', ' ', ' ', ' ', 0, 0, 0, 0, 0, 0};
-      Mp3::PutTagSize(head + 6, static_cast<uint32_t>(size));
+      Mp3::PutSyncsafe(head + 6, static_cast<uint32_t>(size));
       StoreBE32(head + 14, static_cast<uint32_t>(n));
       st = w.Write(head, sizeof head);
       if (st == kOk) st = CopyExactFrom(data, w, n, none);
+      if (st == kOk) st = w.Write(&zero, pad);
       if (st != kOk) return st;
     }
     st = r.SeekTo(0);
     if (st == kOk) st = CopyBytes(r, w, r.Size(), kReadError);
   } else {
     uint8_t head[10] = {'I', 'D', '3', t.version, 0, t.flags};
-    Mp3::PutTagSize(head + 6, static_cast<uint32_t>(size));
+    Mp3::PutSyncsafe(head + 6, static_cast<uint32_t>(size));
     st = w.Write(head, kHeader);
     if (st == kOk) st = r.SeekTo(kHeader);
     if (st == kOk) st = CopyBytes(r, w, t.frames - kHeader, kReadError);
@@ -359,17 +397,18 @@ StatusCode Copy(IFileStrem* carrier, IFileStrem* data, IFileStrem* out, bool wit
     } else if (t.version == 3) {
       StoreBE32(frame + 4, static_cast<uint32_t>(n));
     } else {
-      Mp3::PutTagSize(frame + 4, static_cast<uint32_t>(n));
+      Mp3::PutSyncsafe(frame + 4, static_cast<uint32_t>(n));
     }
     st = w.Write(frame, t.FrameHeader());
     if (st == kOk) st = CopyExactFrom(data, w, n, none);
     // Padding stays inside the tag, after the hidden frame.
     if (st == kOk) st = r.SeekTo(c.walked.at);
-    if (st == kOk) st = CopyBytes(r, w, t.end - c.walked.at, kReadError);
+    if (st == kOk) st = CopyBytes(r, w, rest, kReadError);
+    if (st == kOk) st = w.Write(&zero, pad);
     if (st != kOk) return st;
     if (t.footer) {
       uint8_t foot[10] = {'3', 'D', 'I', t.version, 0, t.flags};
-      Mp3::PutTagSize(foot + 6, static_cast<uint32_t>(size));
+      Mp3::PutSyncsafe(foot + 6, static_cast<uint32_t>(size));
       st = w.Write(foot, sizeof foot);
       if (st != kOk) return st;
     }
@@ -384,14 +423,14 @@ StatusCode Copy(IFileStrem* carrier, IFileStrem* data, IFileStrem* out, bool wit
 
 }  // namespace
 
-void Mp3::PutTagSize(uint8_t* p, uint32_t value) {
+void Mp3::PutSyncsafe(uint8_t* p, uint32_t value) {
   for (int i = 3; i >= 0; --i) {
-    p[i] = uint8_t((value & 0x7F) << 1);
+    p[i] = uint8_t(value & 0x7F);
     value >>= 7;
   }
 }
 
-uint32_t Mp3::TagSizeOf(const uint8_t* p) {
+uint32_t Mp3::OldFormOf(const uint8_t* p) {
   uint32_t v = 0;
   for (int i = 0; i < 4; ++i) v = (v << 7) | (p[i] >> 1);
   return v;

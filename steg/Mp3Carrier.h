@@ -18,14 +18,14 @@ struct Mp3 {
   // The largest value of the tag size field.
   static constexpr uint64_t kTagLimit = 0x0FFFFFFF;
 
-  // The carrier's own size encoding (tag sizes, version-4 frame sizes): four
-  // bytes, most significant group first, each holding a 7-bit group in its
-  // bits 1-7 with bit 0 zero.
-  static void PutTagSize(uint8_t* p, uint32_t value);
-  static uint32_t TagSizeOf(const uint8_t* p);
-  // The same field as other ID3 writers store it: the 7-bit groups in bits
-  // 0-6 with bit 7 zero.
+  // Size fields (tag sizes, version-4 frame sizes): four bytes, most
+  // significant 7-bit group first. The standard synchsafe form, written and
+  // read: each group in bits 0-6 with bit 7 zero.
+  static void PutSyncsafe(uint8_t* p, uint32_t value);
   static uint32_t SyncsafeOf(const uint8_t* p);
+  // The old form of carriers written by earlier builds, read only: each
+  // group in bits 1-7 with bit 0 zero.
+  static uint32_t OldFormOf(const uint8_t* p);
 
   static StatusCode GetCapacity(IFileStrem* carrier, uint64_t* size);
   static StatusCode GetHiddenSize(IFileStrem* carrier, uint64_t* size);

@@ -1,5 +1,10 @@
-// steg.PNG: a copy carrier that appends one "tEXt" chunk (keyword
-// "Comment", then 0x00 0x00, then the hidden bytes) after the last chunk.
+// steg.PNG: a copy carrier that keeps the hidden bytes in one "tEXt" chunk
+// (keyword "Comment", then 0x00 0x00, then the hidden bytes) written just
+// before IEND, so that the file stays a valid PNG. Every other "tEXt" chunk
+// with the keyword "Comment" is dropped, so the first one is always the
+// hidden chunk; "tEXt" chunks with other keywords (Author, Title, ...) are
+// kept. Carriers written earlier hold the chunk after IEND, where the
+// readers, which walk every chunk to the end of the file, still find it.
 #include <cstring>
 #include <new>
 
@@ -21,6 +26,7 @@ struct Chunk {
   uint32_t length = 0;
   uint8_t type[4] = {};
   bool IsText() const { return std::memcmp(type, kText, 4) == 0; }
+  bool IsEnd() const { return std::memcmp(type, "IEND", 4) == 0; }
   uint64_t Whole() const { return 12 + uint64_t(length); }
 };
 
@@ -75,6 +81,34 @@ StatusCode IsComment(Reader& r, const Chunk& c, bool& yes) {
   return kOk;
 }
 
+// A "tEXt" chunk whose keyword is "Comment" (standing at its data; the
+// reader is left anywhere in the chunk).
+StatusCode HasCommentKeyword(Reader& r, const Chunk& c, bool& yes) {
+  yes = false;
+  if (!c.IsText() || c.length < 8) return kOk;
+  uint8_t k[8];
+  StatusCode st = r.ReadExact(k, 8, kInvalidFormat);
+  if (st != kOk) return st;
+  yes = std::memcmp(k, kKeyword, 8) == 0;
+  return kOk;
+}
+
+// The hidden-data chunk for n bytes of data.
+StatusCode WriteHidden(const uint32_t* table, IFileStrem* data, uint64_t n, Writer& w) {
+  uint8_t head[8 + 9];
+  StoreBE32(head, static_cast<uint32_t>(n + 9));
+  std::memcpy(head + 4, kText, 4);
+  std::memcpy(head + 8, kKeyword, 9);
+  uint32_t crc = Png::Crc(table, 0xFFFFFFFFu, head + 4, 13);
+  StatusCode st = w.Write(head, sizeof head);
+  if (st != kOk) return st;
+  st = CopyExactFrom(data, w, n, [&](const uint8_t* p, uint32_t len) { crc = Png::Crc(table, crc, p, len); });
+  if (st != kOk) return st;
+  uint8_t tail[4];
+  StoreBE32(tail, crc ^ 0xFFFFFFFFu);
+  return w.Write(tail, 4);
+}
+
 StatusCode Copy(const uint32_t* table, IFileStrem* carrier, IFileStrem* data, IFileStrem* out,
                 bool withData) {
   if (!carrier || !out || (withData && !data)) return kInvalidArg;
@@ -100,35 +134,34 @@ StatusCode Copy(const uint32_t* table, IFileStrem* carrier, IFileStrem* data, IF
   if (st != kOk) return st;
   st = CopyBytes(r, w, 8, kInvalidFormat);
   if (st != kOk) return st;
+  // The hidden chunk goes just before the first IEND, or at the end of a
+  // file without one.
+  bool hide = withData && n > 0;
   for (;;) {
     Chunk c;
     bool more = false;
     st = Next(r, c, more);
     if (st != kOk) return st;
     if (!more) break;
-    if (c.IsText()) {
-      st = r.Skip(uint64_t(c.length) + 4, kInvalidFormat);
-    } else {
+    bool comment = false;
+    st = HasCommentKeyword(r, c, comment);
+    if (st != kOk) return st;
+    if (hide && c.IsEnd()) {
+      st = WriteHidden(table, data, n, w);
+      if (st != kOk) return st;
+      hide = false;
+    }
+    if (!comment) {
       // Header, data and CRC exactly as they were, in 64 KiB pieces.
       st = r.SeekTo(c.start);
       if (st == kOk) st = CopyBytes(r, w, c.Whole(), kInvalidFormat);
+    } else {
+      st = r.SeekTo(c.start + c.Whole());
     }
     if (st != kOk) return st;
   }
-  if (withData && n > 0) {
-    uint8_t head[8 + 9];
-    StoreBE32(head, static_cast<uint32_t>(n + 9));
-    std::memcpy(head + 4, kText, 4);
-    std::memcpy(head + 8, kKeyword, 9);
-    uint32_t crc = Png::Crc(table, 0xFFFFFFFFu, head + 4, 13);
-    st = w.Write(head, sizeof head);
-    if (st != kOk) return st;
-    st = CopyExactFrom(data, w, n,
-                               [&](const uint8_t* p, uint32_t len) { crc = Png::Crc(table, crc, p, len); });
-    if (st != kOk) return st;
-    uint8_t tail[4];
-    StoreBE32(tail, crc ^ 0xFFFFFFFFu);
-    st = w.Write(tail, 4);
+  if (hide) {
+    st = WriteHidden(table, data, n, w);
     if (st != kOk) return st;
   }
   st = w.Flush();

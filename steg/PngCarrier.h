@@ -1,5 +1,6 @@
 // steg.PNG: hidden bytes in one "tEXt" chunk with the keyword "Comment",
-// appended after the last chunk; every other "tEXt" chunk is dropped.
+// written just before IEND; every other "Comment" chunk is dropped, other
+// "tEXt" chunks are kept.
 // The format of a copy carrier (CopyCarrierOf, CarrierBase.h).
 #pragma once
 #include <cstdint>

@@ -5,9 +5,10 @@
 // next byte that is not a blank, a line break included; a run of blanks at
 // the very end of the text is a gap too. The gaps in order carry the bits
 // (bit 0 of each hidden byte first): one blank is 0, two or more are 1.
-// Words, tabs and line breaks are copied; Embed and Wipe rewrite every gap
-// as one or two blanks and drop the blanks that open a line. No length is
-// stored: the hidden size is the capacity, whole bytes of gaps.
+// Words, tabs, line breaks and the blanks that open a line (indentation,
+// which is never a gap) are copied; Embed and Wipe rewrite every gap as one
+// or two blanks. No length is stored: the hidden size is the capacity,
+// whole bytes of gaps.
 //
 // Every operation first walks the text to count what it needs, so that a
 // carrier too small for the request is refused before out is touched.
@@ -52,9 +53,9 @@ inline const uint8_t* FindBlank(const uint8_t* p, const uint8_t* end) {
 
 // Reads the text from its start in 64 KiB pieces and hands it to the
 // visitor: Copy(p, n) for each run of bytes copied as they are (words,
-// tabs, line breaks), Gap(blanks) at the end of each gap. Blanks that open
-// a line are dropped. A visitor's kEnough stops the walk (the result is
-// then kEnough).
+// tabs, line breaks, and the blanks that open a line), Gap(blanks) at the
+// end of each gap. A visitor's kEnough stops the walk (the result is then
+// kEnough).
 template <class Visitor>
 StatusCode Walk(IFileStrem* carrier, uint8_t* piece, Visitor& visitor) {
   StatusCode st = carrier->Seek(0, kSeekSet);
@@ -68,8 +69,17 @@ StatusCode Walk(IFileStrem* carrier, uint8_t* piece, Visitor& visitor) {
     const uint8_t* p = piece;
     const uint8_t* const end = piece + got;
     while (p < end) {
+      if (*p == kBlank && lineStart) {
+        // Indentation: kept as it is, never a gap.
+        const uint8_t* q = p;
+        while (q < end && *q == kBlank) ++q;
+        st = visitor.Copy(p, uint32_t(q - p));
+        if (st != kOk) return st;
+        p = q;
+        continue;
+      }
       if (*p == kBlank) {
-        if (!lineStart && blanks < 2) ++blanks;
+        if (blanks < 2) ++blanks;
         ++p;
         continue;
       }

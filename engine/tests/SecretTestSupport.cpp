@@ -121,12 +121,21 @@ bool ToolAccepts(const CarrierKind& kind, const std::string& path, const std::ve
     case zk::kFormatWAVE:
       return !HaveTool("sox") || (Run("sox --i " + q) && Run("sox " + q + " -n"));
     case zk::kFormatMP3: {
-      // The tag the carrier writes keeps its size in the carrier's own
-      // encoding, which standard readers misread (see README); the audio
-      // behind the tag must be the original's, byte for byte.
-      std::vector<uint8_t> now = zktest::ReadFile(path);
-      return now.size() >= original.size() &&
-             std::equal(original.begin(), original.end(), now.end() - ptrdiff_t(original.size()));
+      // The audio behind the tag must be the original's, byte for byte, and
+      // start where the tag's standard synchsafe size says; mutagen must
+      // read the tag.
+      const auto audioStart = [](const std::vector<uint8_t>& f) {
+        size_t size = 0;
+        if (f.size() < 10 || f[0] != 'I') return size_t(0);
+        for (int i = 6; i < 10; ++i) size = size << 7 | (f[i] & 0x7F);
+        return 10 + size;
+      };
+      const std::vector<uint8_t> now = zktest::ReadFile(path);
+      const size_t from = audioStart(original), at = audioStart(now);
+      if (from > original.size() || at > now.size() || now.size() - at != original.size() - from ||
+          !std::equal(original.begin() + ptrdiff_t(from), original.end(), now.begin() + ptrdiff_t(at)))
+        return false;
+      return !HaveTool("mid3v2") || Run("mid3v2 -l " + q);
     }
     case zk::kFormatZIP:
       return !HaveTool("unzip") || (Run("unzip -t " + q) && Run("zip -T " + q));

@@ -1,6 +1,6 @@
 // steg.GIF over both stream kinds: the hidden-data block, application
 // extensions, colour tables, malformed files, and real GIFs checked with
-// ImageMagick.
+// ImageMagick, gifsicle and exiftool.
 #include <gtest/gtest.h>
 
 #include "GifCarrier.h"
@@ -156,8 +156,8 @@ TEST_P(GifCarrier, SixHundredBytes) {
 }
 
 // Unmarked application extensions (looping, or with a marker that fails its
-// check) are skipped by the counts and dropped by Embed and Wipe; other
-// extensions stay.
+// check) are skipped by the counts and kept in place by Embed and Wipe, like
+// the other extensions; marked blocks go.
 TEST_P(GifCarrier, ApplicationExtensions) {
   auto loop = AppExt(Bytes_{'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0'}, {1, 0, 0});
   auto bad = Marker(5, 6);
@@ -169,9 +169,16 @@ TEST_P(GifCarrier, ApplicationExtensions) {
   auto* x = s_.Make();
   EXPECT_EQ(gif_->Extract(s_.Make(f), x, 4), 0);
   EXPECT_EQ(Bytes(x), (Bytes_{9, 8, 7, 6}));
-  EXPECT_EQ(Wipe(f), BeforeTrailer(Small(), comment));
+  const auto kept = BeforeTrailer(BeforeTrailer(BeforeTrailer(Small(), loop), AppExt(bad, LcgPattern(40))), comment);
+  EXPECT_EQ(Wipe(f), kept);
   auto e = Embed(f, {42});
-  EXPECT_EQ(Blocks(e).size(), 4u);  // image, comment, hidden block, trailer
+  EXPECT_EQ(Bytes_(e.begin(), e.begin() + kept.size() - 1), Bytes_(kept.begin(), kept.end() - 1));
+  auto blocks = Blocks(e);  // image, loop, unmarked block, comment, hidden block, trailer
+  ASSERT_EQ(blocks.size(), 6u);
+  EXPECT_EQ(blocks[4].second, AppExt(Bytes_(e.end() - 15, e.end() - 4), {42}));
+  EXPECT_TRUE(zk::steg::Gif::IsMarker(&e[e.size() - 15]));
+  EXPECT_EQ(Hidden(e), 1u);
+  EXPECT_EQ(Wipe(e), kept);
   // Two marked blocks add up and are read in file order.
   auto two = BeforeTrailer(BeforeTrailer(Small(), AppExt(Marker(1, 2), {1, 2})), AppExt(Marker(3, 4), {3}));
   EXPECT_EQ(Hidden(two), 3u);
@@ -179,7 +186,8 @@ TEST_P(GifCarrier, ApplicationExtensions) {
   EXPECT_EQ(gif_->Extract(s_.Make(two), y, 3), 0);
   EXPECT_EQ(Bytes(y), (Bytes_{1, 2, 3}));
   // A first sub-block that is not 11 bytes long: refused by the counts, not
-  // by the capacity walk nor by Wipe.
+  // by the capacity walk nor by Wipe, which leaves such a block out (and
+  // only it) so that its copy reads back.
   auto odd = BeforeTrailer(Small(), AppExt({1, 2, 3}, {}));
   Hidden(odd, -14);
   EXPECT_EQ(gif_->Extract(s_.Make(odd), s_.Make(), 1), -14);
@@ -187,6 +195,13 @@ TEST_P(GifCarrier, ApplicationExtensions) {
   EXPECT_EQ(gif_->GetCapacity(s_.Make(odd), &cap), 0);
   EXPECT_EQ(cap, 0x100000000ull - odd.size() - 256);
   EXPECT_EQ(Wipe(odd), Small());
+  const Bytes_ empty = {0x21, 0xFF, 0x00};  // the terminator at once
+  auto mixed = BeforeTrailer(BeforeTrailer(BeforeTrailer(BeforeTrailer(Small(), loop), AppExt(Bytes_(12, 'x'), LcgPattern(300))), empty), comment);
+  Hidden(mixed, -14);
+  EXPECT_EQ(Wipe(mixed), BeforeTrailer(BeforeTrailer(Small(), loop), comment));
+  auto fixed = Embed(mixed, {7, 7});
+  EXPECT_EQ(Hidden(fixed), 2u);
+  EXPECT_EQ(Wipe(fixed), Wipe(mixed));
 }
 
 // A local colour table of 256 colours (size field 7) is walked over 768
@@ -246,9 +261,12 @@ TEST_P(GifCarrier, RefusedFiles) {
 }
 
 // GIF87a and GIF89a from ImageMagick, with a global table, with local
-// tables and a looping animation, and one made without a global table:
-// after Embed and Wipe they still read, every block except application
-// extensions is unchanged, and the looping extension is gone.
+// tables and a looping animation, one made without a global table, a
+// looping animation from gifsicle and the same with a colour profile and
+// XMP (fixtures/README.md): after Embed and Wipe they still read, every
+// block is unchanged and in place (the application extensions too), the
+// hidden block stands just before the trailer, and the tools still see the
+// loop count, the profile and the XMP.
 TEST_P(GifCarrier, RealFilesStayValid) {
   auto noGlobal = Fixture("gif89_global.gif");
   {
@@ -264,29 +282,32 @@ TEST_P(GifCarrier, RealFilesStayValid) {
   std::pair<const char*, Bytes_> files[] = {{"gif87_global.gif", Fixture("gif87_global.gif")},
                                             {"gif89_global.gif", Fixture("gif89_global.gif")},
                                             {"gif89_anim.gif", Fixture("gif89_anim.gif")},
-                                            {"no global table", noGlobal}};
-  const bool tool = HaveTool("identify");
+                                            {"no global table", noGlobal},
+                                            {"gif_loop.gif", Fixture("gif_loop.gif")},
+                                            {"gif_loop_meta.gif", Fixture("gif_loop_meta.gif")}};
+  const bool identify = HaveTool("identify");
+  const bool gifsicle = HaveTool("gifsicle");
+  const bool exiftool = HaveTool("exiftool");
   for (auto& [name, f] : files) {
     SCOPED_TRACE(name);
-    std::vector<std::pair<int, Bytes_>> kept;
-    for (auto& b : Blocks(f))
-      if (b.first != 0x21FF) kept.push_back(b);
+    const auto kept = Blocks(f);
+    ASSERT_EQ(kept.back().second, Bytes_{0x3B});
     auto data = LcgPattern(1000);
     auto e = Embed(f, data);
     auto w = Wipe(e);
-    EXPECT_EQ(Bytes_(e.begin(), e.begin() + 13), Bytes_(f.begin(), f.begin() + 13));
+    EXPECT_EQ(Bytes_(e.begin(), e.end() - 14 - 1004 - 1 - 1), Bytes_(f.begin(), f.end() - 1));  // head, sub-blocks, 0, trailer
     auto eb = Blocks(e);
     ASSERT_EQ(eb.size(), kept.size() + 1);
     EXPECT_EQ(eb[eb.size() - 2].first, 0x21FF);
     eb.erase(eb.end() - 2);
     EXPECT_EQ(eb, kept);
-    EXPECT_EQ(Blocks(w), kept);
+    EXPECT_EQ(w, f);
     EXPECT_EQ(Hidden(e), 1000u);
     EXPECT_EQ(Hidden(w), 0u);
     auto* x = s_.Make();
     EXPECT_EQ(gif_->Extract(s_.Make(e), x, 1000), 0);
     EXPECT_EQ(Bytes(x), data);
-    if (tool) {
+    if (identify) {
       std::string before, after;
       RunOn("identify", f, "f.gif", &before);
       EXPECT_EQ(RunOn("identify -regard-warnings", e, "e.gif", &after), 0) << after;
@@ -294,8 +315,28 @@ TEST_P(GifCarrier, RealFilesStayValid) {
       // The same frames in the same geometry.
       EXPECT_EQ(std::count(before.begin(), before.end(), '\n'), std::count(after.begin(), after.end(), '\n'));
     }
+    if (gifsicle) {
+      // The same images, delays and loop count; the hidden block is one
+      // more extension.
+      std::string before, after, wiped;
+      ASSERT_EQ(RunOn("gifsicle --info", f, "f.gif", &before), 0) << before;
+      EXPECT_EQ(RunOn("gifsicle --info", e, "e.gif", &after), 0) << after;
+      EXPECT_EQ(RunOn("gifsicle --info", w, "w.gif", &wiped), 0) << wiped;
+      for (const std::string* info : {&after, &wiped}) {
+        for (const char* loop : {"loop count 5", "loop forever"})
+          EXPECT_EQ(info->find(loop) != std::string::npos, before.find(loop) != std::string::npos) << loop << *info;
+        EXPECT_EQ(std::count(info->begin(), info->end(), '+'), std::count(before.begin(), before.end(), '+'));
+      }
+    }
+    if (exiftool && std::string(name) == "gif_loop_meta.gif") {
+      for (const Bytes_* out : {&e, &w}) {
+        std::string said;
+        EXPECT_EQ(RunOn("exiftool -s3 -XMP:Creator -ICC_Profile:ProfileDescription", *out, "m.gif", &said), 0);
+        EXPECT_EQ(said, "Kivora Tests\nArtifex Software sGray ICC Profile\n");
+      }
+    }
   }
-  if (!tool) GTEST_SKIP() << "identify is not installed";
+  if (!identify || !gifsicle || !exiftool) GTEST_SKIP() << "identify, gifsicle or exiftool is not installed";
 }
 
 INSTANTIATE_TEST_SUITE_P(Streams, GifCarrier, ::testing::Values(Kind::Mem, Kind::File),

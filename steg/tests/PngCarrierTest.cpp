@@ -1,7 +1,10 @@
-// steg.PNG over both stream kinds: the pinned hidden-data chunk, "tEXt"
-// handling, malformed files, and real PNGs checked with ImageMagick.
+// steg.PNG over both stream kinds: the pinned hidden-data chunk before
+// IEND, "tEXt" handling, carriers with the chunk after IEND, malformed
+// files, and real PNGs checked with ImageMagick and pngcheck.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "PngCarrier.h"
@@ -34,6 +37,12 @@ const std::vector<uint8_t> kSig = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0
 std::vector<uint8_t> Small() {
   auto ihdr = zktest::FromHex("00000001 00000001 08 00 00 00 00");
   return Cat(Cat(Cat(kSig, Chunk("IHDR", ihdr)), Chunk("IDAT", {1, 2, 3})), Chunk("IEND", {}));
+}
+const std::vector<uint8_t> kIend = zktest::FromHex("00000000 49454E44 AE426082");
+// Bytes inserted before the last 12 bytes (IEND) of a PNG.
+std::vector<uint8_t> BeforeEnd(std::vector<uint8_t> f, const std::vector<uint8_t>& chunk) {
+  f.insert(f.end() - 12, chunk.begin(), chunk.end());
+  return f;
 }
 
 // Chunks of a PNG as (type, whole chunk bytes).
@@ -96,11 +105,16 @@ TEST_P(PngCarrier, KindCapacityAndInterfaces) {
   EXPECT_STREQ(png_->GetClassId(), "steg.PNG");
 }
 
-// Five bytes after IEND: length 14, "tEXt", "Comment", 0, 0, the bytes and
-// the CRC (the value zlib's crc32 gives for type and data).
+// Five bytes just before IEND: length 14, "tEXt", "Comment", 0, 0, the bytes
+// and the CRC (the value zlib's crc32 gives for type and data), then IEND
+// as it was.
 TEST_P(PngCarrier, EmbedFiveBytesPinned) {
   auto out = Embed(Small(), Text("hello"));
-  auto want = Cat(Small(), zktest::FromHex("0000000E 74455874 436F6D6D656E74 00 00 68656C6C6F 79F8DDF4"));
+  auto small = Small();
+  ASSERT_EQ(std::vector<uint8_t>(small.end() - 12, small.end()), kIend);
+  auto want = Cat(Cat(std::vector<uint8_t>(small.begin(), small.end() - 12),
+                      zktest::FromHex("0000000E 74455874 436F6D6D656E74 00 00 68656C6C6F 79F8DDF4")),
+                  kIend);
   EXPECT_EQ(zktest::ToHex(out), zktest::ToHex(want));
   EXPECT_EQ(Hidden(out), 5u);
   auto* o = s_.Make(out);
@@ -119,8 +133,18 @@ TEST_P(PngCarrier, OrdinaryCommentCountsButIsDropped) {
   EXPECT_EQ(Wipe(f), Small());
   EXPECT_EQ(Embed(f, {}), Small());  // empty data: no hidden chunk at all
   auto e = Embed(f, Text("xyz"));
-  EXPECT_EQ(std::vector<uint8_t>(e.begin(), e.begin() + Small().size()), Small());
+  EXPECT_EQ(e, BeforeEnd(Small(), Chunk("tEXt", Text(std::string("Comment") + '\0' + '\0' + "xyz"))));
   EXPECT_EQ(Hidden(e), 3u);
+  // Every "Comment" chunk goes, wherever it stands and however short; other
+  // keywords stay in place.
+  auto author = Chunk("tEXt", Text(std::string("Author") + '\0' + "Someone"));
+  auto many = Cat(Cat(Cat(kSig, Chunk("IHDR", zktest::FromHex("00000001 00000001 08 00 00 00 00"))),
+                      Cat(Chunk("tEXt", Text(std::string("Comment") + '\0')), author)),
+                  Cat(Cat(Chunk("IDAT", {1, 2, 3}), text), Cat(kIend, text)));
+  auto plain = Cat(Cat(kSig, Chunk("IHDR", zktest::FromHex("00000001 00000001 08 00 00 00 00"))),
+                   Cat(author, Cat(Chunk("IDAT", {1, 2, 3}), kIend)));
+  EXPECT_EQ(Wipe(many), plain);
+  EXPECT_EQ(Embed(many, Text("xyz")), BeforeEnd(plain, Chunk("tEXt", Text(std::string("Comment") + '\0' + '\0' + "xyz"))));
 }
 
 // "tEXt" chunks too short for the keyword (or with nothing after it) do
@@ -166,7 +190,8 @@ TEST_P(PngCarrier, LargeDataAndOutputCut) {
   ASSERT_EQ(out.size(), Small().size() + 12 + 9 + data.size());
   auto chunks = Chunks(out);
   ASSERT_EQ(chunks.size(), 4u);
-  EXPECT_EQ(chunks[3].second, Chunk("tEXt", Cat(Text(std::string("Comment") + '\0' + '\0'), data)));
+  EXPECT_EQ(chunks[2].second, Chunk("tEXt", Cat(Text(std::string("Comment") + '\0' + '\0'), data)));
+  EXPECT_EQ(chunks[3].second, kIend);
   auto* x = s_.Make();
   EXPECT_EQ(png_->Extract(s_.Make(out), x, data.size()), 0);
   EXPECT_EQ(Bytes(x), data);
@@ -214,35 +239,100 @@ TEST_P(PngCarrier, AbsentOrIdenticalStreams) {
   EXPECT_EQ(Bytes(c), Small());
 }
 
-// Real PNGs (several colour types, one with "tEXt" chunks of its own):
-// after Embed and Wipe ImageMagick still reads them, and every chunk other
-// than "tEXt" is there byte for byte, in order.
+bool IsCommentChunk(const std::pair<std::string, std::vector<uint8_t>>& c) {
+  static const std::string keyword = std::string("Comment") + '\0';
+  return c.first == "tEXt" && c.second.size() >= 20 && std::string(c.second.begin() + 8, c.second.begin() + 16) == keyword;
+}
+
+// Real PNGs (several colour types, one with ImageMagick's own "tEXt"
+// chunks, one with Author, Comment and Title from exiftool): after Embed
+// and Wipe pngcheck passes and ImageMagick reads them; every chunk but the
+// "Comment" ones is there byte for byte, in order, the other text chunks
+// included, and the hidden chunk stands just before IEND.
 TEST_P(PngCarrier, RealFilesStayValid) {
-  const bool tool = HaveTool("identify");
-  for (const char* name : {"png_gray.png", "png_rgb.png", "png_palette.png", "png_rgba.png"}) {
+  const bool identify = HaveTool("identify");
+  const bool pngcheck = HaveTool("pngcheck");
+  for (const char* name : {"png_gray.png", "png_rgb.png", "png_palette.png", "png_rgba.png", "png_text.png"}) {
     SCOPED_TRACE(name);
     auto f = Fixture(name);
     std::vector<std::pair<std::string, std::vector<uint8_t>>> kept;
     for (auto& c : Chunks(f))
-      if (c.first != "tEXt") kept.push_back(c);
+      if (!IsCommentChunk(c)) kept.push_back(c);
+    ASSERT_EQ(kept.back().first, "IEND");
     auto data = LcgPattern(3000);
     auto e = Embed(f, data);
     auto w = Wipe(e);
     auto ec = Chunks(e);
     ASSERT_EQ(ec.size(), kept.size() + 1);
-    EXPECT_EQ(std::vector(ec.begin(), ec.end() - 1), kept);
+    EXPECT_EQ(ec[ec.size() - 2].second, Chunk("tEXt", Cat(Text(std::string("Comment") + '\0' + '\0'), data)));
+    ec.erase(ec.end() - 2);
+    EXPECT_EQ(ec, kept);
     EXPECT_EQ(Chunks(w), kept);
     EXPECT_EQ(Hidden(e), 3000u);
     EXPECT_EQ(Hidden(w), 0u);
     auto* x = s_.Make();
     EXPECT_EQ(png_->Extract(s_.Make(e), x, 3000), 0);
     EXPECT_EQ(Bytes(x), data);
-    if (tool) {
+    if (identify) {
       EXPECT_EQ(RunOn("identify -regard-warnings", e, "e.png"), 0);
       EXPECT_EQ(RunOn("identify -regard-warnings", w, "w.png"), 0);
     }
+    if (pngcheck) {
+      std::string before, embedded, wiped;
+      ASSERT_EQ(RunOn("pngcheck -v", f, "f.png", &before), 0) << before;
+      EXPECT_EQ(RunOn("pngcheck -v", w, "w.png", &wiped), 0) << wiped;
+      // The hidden bytes follow "Comment" and two zero bytes, so pngcheck,
+      // which wants no zero byte in the text of a "tEXt" chunk, stops at the
+      // hidden chunk; every chunk before it passes, and no data is found
+      // after IEND.
+      RunOn("pngcheck -v", e, "e.png", &embedded);
+      EXPECT_NE(embedded.find("tEXt at offset 0x" + [&] {
+        char at[16];
+        std::snprintf(at, sizeof at, "%05zx", e.size() - 12 - 8 - 9 - 3000);  // of the chunk type
+        return std::string(at);
+      }() + ", length 3009:   text contains NULL character(s)"), std::string::npos) << embedded;
+      const auto chunkLines = [](const std::string& said) {
+        size_t n = 0;
+        for (size_t at = said.find("  chunk "); at != std::string::npos; at = said.find("  chunk ", at + 1)) ++n;
+        return n;
+      };
+      EXPECT_EQ(chunkLines(embedded), chunkLines(wiped)) << embedded << wiped;  // all but IEND, and the hidden one
+      EXPECT_EQ(embedded.find("after IEND"), std::string::npos);
+      for (const std::string* said : {&embedded, &wiped})
+        for (const char* keyword : {"keyword: Author", "keyword: Title", "keyword: date:create", "keyword: comment"})
+          EXPECT_EQ(said->find(keyword) != std::string::npos, before.find(keyword) != std::string::npos) << keyword;
+    }
   }
-  if (!tool) GTEST_SKIP() << "identify is not installed";
+  if (!identify || !pngcheck) GTEST_SKIP() << "identify or pngcheck is not installed";
+}
+
+// A carrier of an earlier build, with the hidden chunk after IEND, made
+// apart from this code by fixtures/make_old_carriers.py: the same 40 bytes
+// come back, and Embed and Wipe give the same files as from the original,
+// which pngcheck passes where it failed the old carrier.
+TEST_P(PngCarrier, ChunkAfterIendStillOpens) {
+  auto old = Fixture("png_old_carrier.png");
+  auto original = Fixture("png_rgb.png");
+  ASSERT_EQ(std::vector<uint8_t>(old.begin(), old.begin() + original.size()), original);
+  const std::string text = "old form secret 0123456789 ";
+  std::vector<uint8_t> secret;
+  while (secret.size() < 40) secret.push_back(uint8_t(text[secret.size() % text.size()]));
+  EXPECT_EQ(Hidden(old), 40u);
+  auto* x = s_.Make();
+  EXPECT_EQ(png_->Extract(s_.Make(old), x, 40), 0);
+  EXPECT_EQ(Bytes(x), secret);
+  auto data = LcgPattern(500, 4);
+  auto e = Embed(old, data);
+  EXPECT_EQ(e, Embed(original, data));
+  EXPECT_EQ(Hidden(e), 500u);
+  EXPECT_EQ(Wipe(old), original);
+  if (!HaveTool("pngcheck")) GTEST_SKIP() << "pngcheck is not installed";
+  std::string said;
+  EXPECT_NE(RunOn("pngcheck", old, "old.png", &said), 0);
+  EXPECT_NE(said.find("additional data after IEND"), std::string::npos) << said;
+  EXPECT_EQ(RunOn("pngcheck", Wipe(old), "w.png", &said), 0) << said;
+  RunOn("pngcheck", e, "e.png", &said);
+  EXPECT_EQ(said.find("after IEND"), std::string::npos) << said;
 }
 
 INSTANTIATE_TEST_SUITE_P(Streams, PngCarrier, ::testing::Values(Kind::Mem, Kind::File),

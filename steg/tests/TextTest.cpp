@@ -38,6 +38,27 @@ std::vector<std::vector<std::string>> Words(const std::string& text) {
   return lines;
 }
 
+// The lines of a text (split at LF) and the blanks that open each.
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines(1);
+  for (char c : text) {
+    if (c == '\n') {
+      lines.emplace_back();
+    } else {
+      lines.back() += c;
+    }
+  }
+  return lines;
+}
+std::vector<size_t> Indents(const std::string& text) {
+  std::vector<size_t> out;
+  for (const std::string& line : Lines(text)) {
+    const size_t words = line.find_first_not_of(' ');
+    out.push_back(words == std::string::npos ? line.size() : words);
+  }
+  return out;
+}
+
 class TextTest : public ::testing::TestWithParam<StreamKind> {
  protected:
   Ref<zk::IFileStrem> Stream(const std::string& s) { return Ref<zk::IFileStrem>(MakeStream(GetParam(), Bytes(s))); }
@@ -165,7 +186,8 @@ TEST_P(TextTest, ControlBytesOtherThanTabAndLineBreaksAreRefused) {
 }
 
 // A small text worked by hand: nine gaps (1, 2, 1, then 1, 3, 1 after an
-// indent dropped and a tab, 1, 2 and the trailing blank), so one byte.
+// indent, which is no gap and is kept, and a tab, 1, 2 and the trailing
+// blank), so one byte.
 const std::string kSmall = "The quick  brown fox\n  jumps\tover the   lazy dog\r\nand runs  away. ";
 
 TEST_P(TextTest, HandWorkedBytes) {
@@ -178,12 +200,12 @@ TEST_P(TextTest, HandWorkedBytes) {
   const std::vector<uint8_t> secret = {0xA5};
   std::string out;
   ASSERT_EQ(Rewrite(kSmall, &secret, &out), 0);
-  EXPECT_EQ(out, "The  quick brown  fox\njumps\tover the lazy  dog\r\nand runs  away. ");
+  EXPECT_EQ(out, "The  quick brown  fox\n  jumps\tover the lazy  dog\r\nand runs  away. ");
   ASSERT_EQ(Extract(out, 1, &got), 0);
   EXPECT_EQ(ToHex(got), "a5");
   std::string wiped;
   ASSERT_EQ(Rewrite(out, nullptr, &wiped), 0);
-  EXPECT_EQ(wiped, "The quick brown fox\njumps\tover the lazy dog\r\nand runs away. ");
+  EXPECT_EQ(wiped, "The quick brown fox\n  jumps\tover the lazy dog\r\nand runs away. ");
   ASSERT_EQ(Extract(wiped, 1, &got), 0);
   EXPECT_EQ(ToHex(got), "00");
   // No data: the same as Wipe.
@@ -219,11 +241,16 @@ TEST_P(TextTest, GapsAndLineStartsAcrossTheEdgeOf64KiB) {
   ASSERT_EQ(Rewrite(split, &secret, &out), 0);
   EXPECT_EQ(out, word + " b  c  d  e  f  g  h  i\n");
   // A line break as the last byte of the first 64 KiB: the blanks after it
-  // open a line and are dropped.
+  // open a line, are no gap and are kept.
   const std::string indented = word + "\n   a b c d e f g h i";
   EXPECT_EQ(Capacity(indented), 1u);
   ASSERT_EQ(Rewrite(indented, nullptr, &out), 0);
-  EXPECT_EQ(out, word + "\na b c d e f g h i");
+  EXPECT_EQ(out, word + "\n   a b c d e f g h i");
+  // Indentation running over the edge is kept whole, and the gaps after it
+  // carry the bits.
+  const std::string across = std::string(65533, 'w') + "\n     a b c d e f g h i";
+  ASSERT_EQ(Rewrite(across, &secret, &out), 0);
+  EXPECT_EQ(out, std::string(65533, 'w') + "\n     a b  c  d  e  f  g  h  i");
 }
 
 TEST_P(TextTest, EightyWordsOnOneLine) {
@@ -300,7 +327,25 @@ TEST_P(TextTest, DataIsReadFromItsPositionAndOutIsWrittenFromItsPosition) {
   auto out = Stream("head:old tail");
   ASSERT_EQ(out->Seek(5, zk::kSeekSet), 0);
   ASSERT_EQ(steg->Embed(carrier.get(), data.get(), out.get()), 0);
-  EXPECT_EQ(Str(StreamBytes(out.get())), "head:The  quick brown  fox\njumps\tover the lazy  dog\r\nand runs  away. ");
+  EXPECT_EQ(Str(StreamBytes(out.get())), "head:The  quick brown  fox\n  jumps\tover the lazy  dog\r\nand runs  away. ");
+}
+
+// Indentation is copied as it is: lines that open with blanks, lines of
+// blanks only, and blanks at the end of a text that opens a line; the gaps
+// after an indentation still carry the bits.
+TEST_P(TextTest, IndentationIsKept) {
+  const std::string text = "def f(a, b):\n    if a:\n        return a  +  b\n  \n\n    return b # done\n   ";
+  EXPECT_EQ(Capacity(text), 1u);  // nine gaps, none of them in an indentation
+  const std::vector<uint8_t> secret = {0x81};
+  std::string out;
+  ASSERT_EQ(Rewrite(text, &secret, &out), 0);
+  EXPECT_EQ(out, "def  f(a, b):\n    if a:\n        return a + b\n  \n\n    return b  # done\n   ");
+  std::string wiped;
+  ASSERT_EQ(Rewrite(out, nullptr, &wiped), 0);
+  EXPECT_EQ(wiped, "def f(a, b):\n    if a:\n        return a + b\n  \n\n    return b # done\n   ");
+  std::vector<uint8_t> got;
+  ASSERT_EQ(Extract(out, 1, &got), 0);
+  EXPECT_EQ(ToHex(got), "81");
 }
 
 INSTANTIATE_TEST_SUITE_P(Streams, TextTest, ::testing::Values(StreamKind::Memory, StreamKind::File),
@@ -342,9 +387,14 @@ TEST_P(TextFixtureTest, WordsSurviveEmbedAndWipe) {
     ASSERT_EQ(steg->Wipe(out.get(), wiped.get()), 0);
     const std::string plain = Str(StreamBytes(wiped.get()));
     EXPECT_EQ(Words(plain), Words(text));
-    // Every gap is one blank and no line opens with a blank.
-    EXPECT_EQ(plain.find("  "), std::string::npos);
-    EXPECT_EQ(plain.find("\n "), std::string::npos);
+    // Every gap is one blank; every line keeps its indentation.
+    EXPECT_EQ(Indents(embedded), Indents(text));
+    EXPECT_EQ(Indents(plain), Indents(text));
+    for (const std::string& line : Lines(plain)) {
+      const size_t words = line.find_first_not_of(' ');
+      EXPECT_EQ(words == std::string::npos ? std::string::npos : line.find("  ", words), std::string::npos)
+          << line;
+    }
     Ref<zk::IFileStrem> zeros(MakeStream(kind, {}));
     ASSERT_EQ(steg->Extract(wiped.get(), zeros.get(), capacity), 0);
     EXPECT_EQ(StreamBytes(zeros.get()), std::vector<uint8_t>(capacity, 0));
@@ -357,5 +407,38 @@ INSTANTIATE_TEST_SUITE_P(Fixture, TextFixtureTest,
                            return std::string(std::get<0>(info.param) ? "crlf_" : "lf_") +
                                   KindName(std::get<1>(info.param));
                          });
+
+// A small Python module (fixtures/README.md), whose meaning depends on its
+// indentation: after Embed and after Wipe it still compiles, and every line
+// keeps its indentation.
+TEST(TextPythonTest, IndentedSourceStillCompiles) {
+  const std::string text = Str(ReadFile(FixtureDir() + "/indented.py"));
+  ASSERT_GT(text.size(), 500u);
+  const bool python = HaveTool("python3");
+  Ref<zk::ICarrierCopy> steg(NewText());
+  Ref<zk::IFileStrem> carrier(MakeStream(StreamKind::Memory, Bytes(text)));
+  uint64_t capacity = 0;
+  ASSERT_EQ(steg->GetCapacity(carrier.get(), &capacity), 0);
+  ASSERT_GE(capacity, 10u);
+  const auto secret = Pattern(capacity, 3);
+  Ref<zk::IFileStrem> data(MakeStream(StreamKind::Memory, secret));
+  Ref<zk::IFileStrem> out(MakeStream(StreamKind::Memory, {}));
+  ASSERT_EQ(steg->Embed(carrier.get(), data.get(), out.get()), 0);
+  Ref<zk::IFileStrem> wiped(MakeStream(StreamKind::Memory, {}));
+  ASSERT_EQ(steg->Wipe(out.get(), wiped.get()), 0);
+  Ref<zk::IFileStrem> got(MakeStream(StreamKind::Memory, {}));
+  ASSERT_EQ(steg->Extract(out.get(), got.get(), capacity), 0);
+  EXPECT_EQ(StreamBytes(got.get()), secret);
+  for (zk::IFileStrem* s : {out.get(), wiped.get()}) {
+    const std::string result = Str(StreamBytes(s));
+    EXPECT_EQ(Indents(result), Indents(text));
+    EXPECT_EQ(Words(result), Words(text));
+    if (python) {
+      std::string said;
+      EXPECT_EQ(RunOn("python3 -m py_compile", Bytes(result), "m.py", &said), 0) << said << "\n" << result;
+    }
+  }
+  if (!python) GTEST_SKIP() << "python3 is not installed";
+}
 
 }  // namespace
