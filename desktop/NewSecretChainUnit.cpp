@@ -134,10 +134,9 @@ bool NothingHidden(const std::string& path, int32_t format) {
 bool NewSecretFileStep(SecretChainView& f) {
   Prompter& p = CurrentPrompter();
   if (f.Model().Choice().containerKind == 1) {
-    QString name = p.SaveFile(f.Owner(), Text(f, txt::kSaveSecretTitle), QString(),
-                              Text(f, txt::kSecretFilter));
+    const QString name = ChooseFileToWrite(f.Owner(), f.Texts(), Text(f, txt::kSaveSecretTitle), QString(),
+                                           Text(f, txt::kSecretFilter), "kvs");
     if (name.isEmpty()) return false;
-    if (QFileInfo(name).suffix().isEmpty()) name += ".kvs";
     f.Model().SetPath(name.toStdString());
     f.Model().Choice().carrierFormat = zk::kFormatSecretFile;
     return true;

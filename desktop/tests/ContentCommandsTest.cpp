@@ -320,16 +320,21 @@ TEST_F(Content, WriteTheSelectionOrTheWholeTextBesideThenRenamed) {
   ShowMessage("first\nsecond");
   const std::string path = dir.File("out.txt");
   std::ofstream(path) << "old contents";
+  // The existing file is replaced once the user says Yes to it.
   prompter.AnswerPath(QString::fromStdString(path));
+  prompter.AnswerBox(kiv::BoxAnswer::kYes);
   Run("mnEditWrite");
   EXPECT_EQ(Slurp(path), "first\nsecond");
-  ASSERT_EQ(prompter.Calls().size(), 2u);
+  ASSERT_EQ(prompter.Calls().size(), 3u);
   EXPECT_EQ(prompter.Calls()[0].caption, "T2103");
-  EXPECT_EQ(prompter.Calls()[1].text, "T2104");
-  EXPECT_EQ(prompter.Calls()[1].icon, BoxIcon::kInformation);
+  EXPECT_EQ(prompter.Calls()[1].text, "T2800\n" + QString::fromStdString(path) + "\n\nT2801");
+  EXPECT_EQ(prompter.Calls()[1].buttons, kiv::BoxButtons::kYesNoDefaultNo);
+  EXPECT_EQ(prompter.Calls()[2].text, "T2104");
+  EXPECT_EQ(prompter.Calls()[2].icon, BoxIcon::kInformation);
   prompter.Clear();
   Select(2, 8);
   prompter.AnswerPath(QString::fromStdString(path));
+  prompter.AnswerBox(kiv::BoxAnswer::kYes);
   Run("mnEditWrite");
   EXPECT_EQ(prompter.Calls()[0].caption, "T2102");
   EXPECT_EQ(Slurp(path), "rst\nse");
@@ -478,8 +483,9 @@ TEST_F(Content, GetProposesTheStoredNameAndTells814) {
   prompter.Clear();
   file->saveResult = zk::kAccessDenied;
   prompter.AnswerPath(QString::fromStdString(out));
+  prompter.AnswerBox(kiv::BoxAnswer::kYes);  // the file got before is replaced
   Run("mnFileGet");
-  EXPECT_EQ(Boxes(), std::vector<QString>{"T23\n T903"});
+  EXPECT_EQ(Boxes(), std::vector<QString>{"T2800\n" + QString::fromStdString(out) + "\n\nT2801", "T23\n T903"});
 }
 
 TEST_F(Content, FileAddAndGetOfASafeAreNotTheOneFileCommands) {

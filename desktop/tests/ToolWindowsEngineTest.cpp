@@ -21,6 +21,7 @@
 #include "desktop/testing/DesktopTestSupport.h"
 #include "desktop/testing/FakePrompter.h"
 #include "kvSafeDriver.h"
+#include "desktop/ReplaceAndKeyTextIds.h"
 #include "desktop/ToolTextIds.h"
 #include "desktop/zk5Base.hpp"
 #include "tests/support/ZkTestSupport.h"
@@ -60,13 +61,22 @@ TEST_F(Engine, ClipboardRoundTrip) {
   form.BitBtnDecodeClick();
   EXPECT_TRUE(prompter.Calls().empty());
   EXPECT_EQ(form.MemoText->toPlainText(), text);
-  // Another password leaves the memo and shows the decoding error.
+  // Another password leaves the memo and says that the password does not
+  // open the text; the password is selected to be typed again, and the
+  // right one then decodes.
   form.MemoText->setPlainText("kept");
   form.LabeledEditPass->setText("wrong");
   form.BitBtnDecodeClick();
   EXPECT_EQ(form.MemoText->toPlainText(), "kept");
   ASSERT_EQ(prompter.Calls().size(), 1u);
-  EXPECT_TRUE(prompter.Calls()[0].text.startsWith(kiv::GetResText(texts, kiv::txt::kCoderDecoding) + "\n "));
+  EXPECT_EQ(prompter.Calls()[0].text, kiv::GetResText(texts, kiv::txt::kCoderPasswordWrong));
+  EXPECT_FALSE(prompter.Calls()[0].text.isEmpty());
+  EXPECT_EQ(prompter.Calls()[0].icon, kiv::BoxIcon::kError);
+  EXPECT_EQ(form.LabeledEditPass->selectedText(), "wrong");
+  form.LabeledEditPass->setText("clip pass");
+  form.BitBtnDecodeClick();
+  EXPECT_EQ(prompter.Calls().size(), 1u);
+  EXPECT_EQ(form.MemoText->toPlainText(), text);
 }
 
 TEST_F(Engine, KeyPairMadeInTheWindowSignsAndChecksAFile) {
