@@ -179,8 +179,8 @@ bool TFormViewText::SaveTo(const QString& path) const {
 
 void TFormViewText::tlbSaveClick() {
   const QString title = GetResText(texts_, txt::kViewerSaveTitle);
-  QString path = CurrentPrompter().SaveFile(this, title, QFileInfo(fileName_).fileName(),
-                                            GetResText(texts_, txt::kViewerSaveFilter));
+  QString path = ChooseFileToWrite(this, texts_, title, QFileInfo(fileName_).fileName(),
+                                   GetResText(texts_, txt::kViewerSaveFilter));
   if (path.isEmpty()) return;
   if (SaveTo(path))
     CurrentPrompter().Message(this, title, GetResText(texts_, txt::kViewerSaved),

@@ -19,6 +19,7 @@
 #include "desktop/CommonUnit.h"
 #include "desktop/KeyDialogsUnit.h"
 #include "desktop/Prompter.h"
+#include "desktop/ReplaceAndKeyTextIds.h"
 #include "desktop/TextIds.h"
 #include "desktop/ToolTextIds.h"
 #include "desktop/zk5Base.hpp"
@@ -140,6 +141,15 @@ void TFormClipboardCoder::BitBtnDecodeClick() {
   HeldString plain;
   StatusCode r = coder->DecodeText(armoured.constData(), password.constData(), &plain);
   zk::Wipe(password.data(), size_t(password.size()));
+  if (r == zk::kAccessDenied) {
+    // The coded text's header did not open under this password: said so,
+    // and back to the password.
+    CurrentPrompter().Message(this, windowTitle(), GetResText(texts_, txt::kCoderPasswordWrong), BoxIcon::kError,
+                              BoxButtons::kOk);
+    LabeledEditPass->setFocus();
+    LabeledEditPass->selectAll();
+    return;
+  }
   if (ShowToolkitError(this, texts_, r, GetResText(texts_, txt::kCoderDecoding)) && plain) {
     MemoText->setPlainText(plain.Text());
     LabelStatus->setText(GetResText(texts_, txt::kCoderDecoded));

@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <utility>
 
+#include <sys/stat.h>
+
 #include <QApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -22,6 +26,7 @@
 #include "desktop/SetKeyStoragePassUnit.h"
 #include "desktop/ProgressUnit.h"
 #include "desktop/Prompter.h"
+#include "desktop/ReplaceAndKeyTextIds.h"
 #include "desktop/TextIds.h"
 #include "desktop/WaitHourglassUnit.h"
 #include "desktop/zk5Base.hpp"
@@ -328,6 +333,29 @@ bool ShowKeyStorageError(QWidget* owner, zk::ITextRes* texts, StatusCode code,
   }
 }
 
+bool MayReplaceFile(QWidget* owner, zk::ITextRes* texts, const QString& caption, const QString& path) {
+  struct stat st;
+  const QByteArray name = QFile::encodeName(path);
+  if (path.isEmpty() || lstat(name.constData(), &st) != 0) return true;
+  if (S_ISDIR(st.st_mode)) return true;
+  const QString text = GetResText(texts, txt::kReplaceFileQuestion) + "\n" + path + "\n\n" +
+                       GetResText(texts, txt::kReplaceFileWarning);
+  return CurrentPrompter().Message(owner, caption, text, BoxIcon::kWarning, BoxButtons::kYesNoDefaultNo) ==
+         BoxAnswer::kYes;
+}
+
+QString ChooseFileToWrite(QWidget* owner, zk::ITextRes* texts, const QString& title, const QString& path,
+                          const QString& filter, const char* suffix) {
+  QString preset = path;
+  for (;;) {
+    QString chosen = CurrentPrompter().SaveFile(owner, title, preset, filter);
+    if (chosen.isEmpty()) return chosen;
+    if (suffix && QFileInfo(chosen).suffix().isEmpty()) chosen += QString(".") + suffix;
+    if (MayReplaceFile(owner, texts, title, chosen)) return chosen;
+    preset = chosen;
+  }
+}
+
 }  // namespace kiv
 
 namespace kiv {
@@ -337,22 +365,30 @@ bool OpenKeyStorage(QWidget* owner, zk::ITextRes* texts, zk::ISafeDriverApp* dri
   if (keys) return true;
   zk::Held<zk::IKeysCtrl> ctrl;
   if (!driver || driver->GetKeysCtrl(&ctrl) != 0 || !ctrl) return false;
-  bool accepted = false;
-  std::string password;
-  if (ctrl->StorageExists() != 0) {
-    TFormSetKeyStoragePass form(texts, owner);
-    accepted = form.Run(password);
-  } else {
-    TFormOpenKeyStorage form(texts, owner);
-    accepted = form.Run(password);
-  }
-  if (accepted &&
-      ShowToolkitError(owner, texts, ctrl->Open(password.c_str()),
-                       GetResText(texts, txt::kOpenKeyStorage) + ": ")) {
+  const bool exists = ctrl->StorageExists() == 0;
+  for (;;) {
+    bool accepted = false;
+    std::string password;
+    if (!exists) {
+      TFormSetKeyStoragePass form(texts, owner);
+      accepted = form.Run(password);
+    } else {
+      TFormOpenKeyStorage form(texts, owner);
+      accepted = form.Run(password);
+    }
+    const StatusCode r = accepted ? ctrl->Open(password.c_str()) : zk::kOk;
+    zk::Wipe(password.data(), password.size());
+    if (!accepted) return false;
+    if (r == zk::kAccessDenied && exists) {
+      // The storage's header did not open under this password: said so,
+      // and the password is asked again.
+      ErrorBox(owner, GetResText(texts, txt::kOpenKeyStorage), GetResText(texts, txt::kStoragePasswordWrong));
+      continue;
+    }
+    if (!ShowToolkitError(owner, texts, r, GetResText(texts, txt::kOpenKeyStorage) + ": ")) return false;
     keys = ctrl.Take();
     return true;
   }
-  return false;
 }
 
 }  // namespace kiv

@@ -78,8 +78,21 @@ bool ShowSecretError(QWidget* owner, zk::ITextRes* texts, zk::IBase* secret, Sta
 bool ShowKeyStorageError(QWidget* owner, zk::ITextRes* texts, StatusCode code,
                          const QString& caption);
 
+// Before a file the user named is written: true when nothing is at path
+// yet (or only a folder, which the write itself refuses), or when the user
+// answers Yes to replacing it; No is the default button. The program's save
+// dialogs do not ask themselves, so this is the one question.
+bool MayReplaceFile(QWidget* owner, zk::ITextRes* texts, const QString& caption, const QString& path);
+// A save dialog for a file to be written: the name chosen, with "." suffix
+// added when it has no extension (suffix null: as chosen), and the replace
+// question when that names an existing file; after No the dialog comes
+// again. Empty when the user cancels.
+QString ChooseFileToWrite(QWidget* owner, zk::ITextRes* texts, const QString& title, const QString& path,
+                          const QString& filter, const char* suffix = nullptr);
+
 // Opens the key storage into keys unless it is open already: asks the
-// password (a new storage gets one set), opens, and shows a failure.
+// password (a new storage gets one set), opens, and shows a failure; a
+// password that does not open the storage is said so and asked again.
 // True when keys holds the open storage afterwards.
 bool OpenKeyStorage(QWidget* owner, zk::ITextRes* texts, zk::ISafeDriverApp* driver,
                     zk::IKeysCtrl*& keys);

@@ -226,7 +226,7 @@ TFormInputPass::TFormInputPass(const QString& title, QWidget* owner) : QDialog(o
   LabeledEditPass->setObjectName("LabeledEditPass");
   MakePasswordEdit(LabeledEditPass);
   sbGenPass = MakeGeneratorButton(texts, this);
-  form->addRow(GetResText(texts, txt::kApply), WithButton(LabeledEditPass, sbGenPass));
+  form->addRow(GetResText(texts, txt::kPassword), WithButton(LabeledEditPass, sbGenPass));
   layout->addLayout(form);
   BitBtnApply = MakeDialogButton(GetResText(texts, txt::kApply), "BitBtnApply", this,
                                  EnterKey::kNever);

@@ -19,6 +19,7 @@
 #include "desktop/CommonUnit.h"
 #include "desktop/KeyDialogsUnit.h"
 #include "desktop/Prompter.h"
+#include "desktop/ReplaceAndKeyTextIds.h"
 #include "desktop/TextIds.h"
 #include "desktop/ToolTextIds.h"
 #include "desktop/WaitHourglassUnit.h"
@@ -28,9 +29,9 @@ namespace kiv {
 
 namespace {
 
-QString WithDefaultSuffix(QString path, const char* suffix) {
-  if (!path.isEmpty() && QFileInfo(path).suffix().isEmpty()) path += QString(".") + suffix;
-  return path;
+std::function<bool()>& OpenPgpProbe() {
+  static std::function<bool()> probe;
+  return probe;
 }
 
 struct Secret {
@@ -40,8 +41,30 @@ struct Secret {
 
 }  // namespace
 
+bool OpenPgpAvailable() {
+  if (OpenPgpProbe()) return OpenPgpProbe()();
+  zk::Held<zk::IBase> pgp;
+  return ToolkitCreateInstance(zk::id::OpgpKey, &pgp.p) == 0 && pgp;
+}
+
+void SetOpenPgpProbe(std::function<bool()> probe) { OpenPgpProbe() = std::move(probe); }
+
+int32_t KeyFileFailureTextId(StatusCode code, bool passwordGiven) {
+  switch (code) {
+    case 0: return 0;
+    case zk::kCannotOpen:
+    case zk::kReadError: return txt::kKeyFileUnreadable;
+    case zk::kInvalidFormat:
+    case zk::kEndOfStream: return txt::kNotAKeyFile;
+    case zk::kDigestMismatch: return txt::kKeyFileDamaged;
+    // The header opens only under the key the file was written with.
+    case zk::kHeaderCheck: return passwordGiven ? txt::kKeyFilePasswordWrong : txt::kKeyFileNeedsPassword;
+    default: return ToolkitErrorTextId(code);
+  }
+}
+
 TFormKeyStorage::TFormKeyStorage(zk::ITextRes* texts, zk::IKeysCtrl* keys, QWidget* owner)
-    : QDialog(owner), texts_(texts), keys_(keys) {
+    : QDialog(owner), texts_(texts), keys_(keys), openPgp_(OpenPgpAvailable()) {
   setObjectName("FormKeyStorage");
   setWindowTitle(GetResText(texts, txt::kKeyStorageCaption));
   QStyle* st = style();
@@ -98,6 +121,21 @@ TFormKeyStorage::TFormKeyStorage(zk::ITextRes* texts, zk::IKeysCtrl* keys, QWidg
   tlbSavePGP = tool(QStyle::SP_ArrowUp, txt::kHintExportPgp, "tlbSavePGP", &TFormKeyStorage::tlbSavePGPClick);
   tlbSavePublicPGP = tool(QStyle::SP_ArrowRight, txt::kHintExportPublicPgp, "tlbSavePublicPGP",
                           &TFormKeyStorage::mnPrivateExportPubPGPClick);
+
+  // Without the OpenPGP component its commands are off, and say why.
+  for (QAction* a : PopupMenuPrivateCommands->actions() + PopupMenuPublicKeys->actions() + ToolBarKeys->actions()) {
+    const QString name = a->objectName();
+    if (name.contains("PGP")) pgpActions_ << a;
+  }
+  if (!openPgp_) {
+    for (QAction* a : pgpActions_) {
+      a->setEnabled(false);
+      a->setToolTip(T(txt::kOpenPgpMissing));
+      a->setStatusTip(T(txt::kOpenPgpMissing));
+    }
+  }
+  PopupMenuPrivateCommands->setToolTipsVisible(true);
+  PopupMenuPublicKeys->setToolTipsVisible(true);
 
   ListViewIcons = new QListWidget(this);
   ListViewIcons->setObjectName("ListViewIcons");
@@ -158,7 +196,7 @@ void TFormKeyStorage::SelectList(int item) {
   bool pairs = item == 0;
   tlbGenerateKey->setEnabled(pairs);
   tlbSavePublicKey->setEnabled(pairs);
-  tlbSavePublicPGP->setEnabled(pairs);
+  tlbSavePublicPGP->setEnabled(pairs && openPgp_);
   Reload();
 }
 
@@ -211,15 +249,14 @@ bool TFormKeyStorage::SaveStorage() {
 }
 
 QString TFormKeyStorage::KeyFileSave(int32_t titleId) {
-  return WithDefaultSuffix(CurrentPrompter().SaveFile(this, GetResText(texts_, titleId), QString(),
-                                                      QtFilter(GetResText(texts_, txt::kKeyFilter))),
-                           "kvk");
+  return ChooseFileToWrite(this, texts_, GetResText(texts_, titleId), QString(),
+                           QtFilter(GetResText(texts_, txt::kKeyFilter)), "kvk");
 }
 
 QString TFormKeyStorage::PgpFileDialog(bool save, int32_t titleId) {
   QString title = GetResText(texts_, titleId);
   QString filter = QtFilter(GetResText(texts_, txt::kPgpKeyFilter));
-  if (save) return WithDefaultSuffix(CurrentPrompter().SaveFile(this, title, QString(), filter), "txt");
+  if (save) return ChooseFileToWrite(this, texts_, title, QString(), filter, "txt");
   return CurrentPrompter().OpenFile(this, title, QString(), filter);
 }
 
@@ -246,14 +283,25 @@ void TFormKeyStorage::LoadKeyFile(bool pairFile) {
                                             QtFilter(GetResText(texts_, txt::kKeyFilter)));
   if (file.isEmpty()) return;
   Secret password;
-  if (pairFile && !RunInputPass(this, GetResText(texts_, txt::kKeyFilePassword), password.text)) return;
-  StatusCode r = keys_->ImportKeys(file.toUtf8().constData(), password.text.c_str());
+  StatusCode r;
+  for (;;) {
+    if (pairFile && !RunInputPass(this, GetResText(texts_, txt::kKeyFilePassword), password.text)) return;
+    r = keys_->ImportKeys(file.toUtf8().constData(), password.text.c_str());
+    // A password that does not open the file is said so and asked again.
+    if (!(r == zk::kHeaderCheck && !password.text.empty())) break;
+    Fail(txt::kKeyFilePasswordWrong);
+    zk::Wipe(password.text.data(), password.text.size());
+  }
   // Saved in both cases; a failing save is shown instead of the success.
   bool saved = SaveStorage();
-  if (r != 0)
-    Fail(txt::kKeyLoadFailed);
-  else if (saved)
+  if (r != 0) {
+    CurrentPrompter().Message(this, windowTitle(),
+                              GetResText(texts_, txt::kKeyLoadFailed) + "\n" +
+                                  GetResText(texts_, KeyFileFailureTextId(r, !password.text.empty())),
+                              BoxIcon::kError, BoxButtons::kOk);
+  } else if (saved) {
     Inform(txt::kKeyLoaded);
+  }
   Reload();
 }
 

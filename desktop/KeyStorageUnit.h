@@ -2,6 +2,8 @@
 // open key storage; every change is saved to disk at once.
 #pragma once
 #include <QDialog>
+#include <QList>
+#include <functional>
 
 #include "kvSafeDriver.h"
 #include "zk5script.h"
@@ -14,6 +16,16 @@ class QToolButton;
 class QTreeWidget;
 
 namespace kiv {
+
+// Whether the optional OpenPGP component is there: the registry can make
+// its class opgp.Key. Tests put their own answer in place (null: the
+// registry's again).
+bool OpenPgpAvailable();
+void SetOpenPgpProbe(std::function<bool()> probe);
+
+// The text of why a key file did not load (0 for success): cannot be read,
+// not a key file, damaged, or the password (given or not) did not open it.
+int32_t KeyFileFailureTextId(StatusCode code, bool passwordGiven);
 
 class TFormKeyStorage : public QDialog {
   Q_OBJECT
@@ -76,6 +88,9 @@ class TFormKeyStorage : public QDialog {
 
   zk::ITextRes* texts_;
   zk::IKeysCtrl* keys_;
+  // The OpenPGP commands, off while the component is missing.
+  bool openPgp_;
+  QList<QAction*> pgpActions_;
 };
 
 // Shows the key storage window over owner (the main window's menu command,

@@ -10,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -235,8 +236,8 @@ void mnEditReadClick(MessageEditView& f) {
 void mnEditWriteClick(MessageEditView& f) {
   const QTextCursor c = f.Memo().textCursor();
   const bool selection = c.hasSelection();
-  const QString path = CurrentPrompter().SaveFile(
-      f.Owner(), GetResText(f.Texts(), selection ? txt::kWriteSelectionTitle : txt::kWriteTextTitle),
+  const QString path = ChooseFileToWrite(
+      f.Owner(), f.Texts(), GetResText(f.Texts(), selection ? txt::kWriteSelectionTitle : txt::kWriteTextTitle),
       QString(), GetResText(f.Texts(), txt::kTextFilter));
   if (path.isEmpty()) return;
   const QString text = selection ? Plain(c) : f.Memo().toPlainText();
@@ -300,9 +301,13 @@ int32_t ReadWholeFile(const QString& path, QByteArray& out) {
 
 int32_t WriteWholeFile(const QString& path, const QByteArray& bytes) {
   if (g_faults.noMemory) return txt::kNoMemory;
-  // Written beside the target and renamed over it once complete.
+  // Written beside the target and renamed over it once complete. The text
+  // of a secret is the owner's alone in a new file, as extracted files
+  // are; a file replaced keeps its mode.
+  const bool existed = QFileInfo::exists(path);
   QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly)) return txt::kCannotOpenFile;
+  if (!existed) file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
   const qint64 want = g_faults.shortWrite ? bytes.size() / 2 : bytes.size();
   if (file.write(bytes.constData(), want) != bytes.size()) {
     file.cancelWriting();

@@ -127,10 +127,9 @@ void ShowCarrierRefused(SecretChainView& f, const QString& caption, int32_t form
 bool NewSecretFileStep(SecretChainView& f) {
   Prompter& p = CurrentPrompter();
   if (f.Model().Choice().containerKind == 1) {
-    QString name = p.SaveFile(f.Owner(), Text(f, txt::kSaveSecretTitle), QString(),
-                              Text(f, txt::kSecretFilter));
+    const QString name = ChooseFileToWrite(f.Owner(), f.Texts(), Text(f, txt::kSaveSecretTitle), QString(),
+                                           Text(f, txt::kSecretFilter), "kvs");
     if (name.isEmpty()) return false;
-    if (QFileInfo(name).suffix().isEmpty()) name += ".kvs";
     f.Model().SetPath(name.toStdString());
     f.Model().Choice().carrierFormat = zk::kFormatSecretFile;
     return true;

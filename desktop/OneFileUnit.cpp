@@ -133,7 +133,7 @@ void OneFileGetClick(OneFileView& f) {
   const QString name = rawName.Text();
   if (got != 0) return;
   const QString title = f.MenuCaption("mnFileGet");
-  const QString target = CurrentPrompter().SaveFile(f.Owner(), title, name, QString());
+  const QString target = ChooseFileToWrite(f.Owner(), f.Texts(), title, name, QString());
   if (target.isEmpty()) return;
   const QByteArray t = target.toUtf8();
   const StatusCode r = WithProgress(title, target, [&file, &t](zk::IProgress* progress) {

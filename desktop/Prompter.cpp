@@ -87,7 +87,7 @@ QStringList QtPrompter::OpenFiles(QWidget* owner, const QString& title, const QS
 QString QtPrompter::SaveFile(QWidget* owner, const QString& title, const QString& path,
                              const QString& filter) {
   if (Headless()) return {};
-  return QFileDialog::getSaveFileName(owner, title, path, filter);
+  return QFileDialog::getSaveFileName(owner, title, path, filter, nullptr, QFileDialog::DontConfirmOverwrite);
 }
 
 QString QtPrompter::Folder(QWidget* owner, const QString& title, const QString& folder) {

@@ -21,7 +21,9 @@ class Prompter {
   virtual ~Prompter() = default;
   virtual BoxAnswer Message(QWidget* owner, const QString& caption, const QString& text,
                             BoxIcon icon, BoxButtons buttons) = 0;
-  // Each dialog answers an empty result when the user cancels.
+  // Each dialog answers an empty result when the user cancels. The save
+  // dialog does not ask about replacing an existing file: its caller asks
+  // once it knows the final name (ChooseFileToWrite, MayReplaceFile).
   virtual QString OpenFile(QWidget* owner, const QString& title, const QString& folder,
                            const QString& filter) = 0;
   virtual QStringList OpenFiles(QWidget* owner, const QString& title, const QString& folder,

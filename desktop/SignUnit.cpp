@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -13,10 +14,12 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "SameFile.h"
 #include "ToolkitObject.h"
 #include "desktop/CommonUnit.h"
 #include "desktop/KeyDialogsUnit.h"
 #include "desktop/Prompter.h"
+#include "desktop/ReplaceAndKeyTextIds.h"
 #include "desktop/TextIds.h"
 #include "desktop/ToolTextIds.h"
 #include "desktop/WaitHourglassUnit.h"
@@ -112,11 +115,22 @@ void TFormSignCreate::SpeedButtonFileSelectClick() {
 }
 
 void TFormSignCreate::SpeedButtonSignFileClick() {
-  QString file = CurrentPrompter().SaveFile(this, GetResText(texts_, txt::kSignatureFileTitle), LabeledEditFileSign->text(),
-                                            QtFilter(GetResText(texts_, txt::kSignatureFilter)));
+  QString file = ChooseFileToWrite(this, texts_, GetResText(texts_, txt::kSignatureFileTitle), LabeledEditFileSign->text(),
+                                   QtFilter(GetResText(texts_, txt::kSignatureFilter)), "kvg");
   if (file.isEmpty()) return;
-  if (QFileInfo(file).suffix().isEmpty()) file += ".kvg";
   LabeledEditFileSign->setText(file);
+  // Asked about there already: "Create signature" does not ask again.
+  replaceAgreed_ = QFileInfo::exists(file) ? file : QString();
+}
+
+QString TFormSignCreate::SignaturePath() {
+  QString signature = LabeledEditFileSign->text();
+  // A name typed without an extension gets the one the dialog gives.
+  if (!signature.isEmpty() && QFileInfo(signature).suffix().isEmpty()) {
+    signature += ".kvg";
+    LabeledEditFileSign->setText(signature);
+  }
+  return signature;
 }
 
 void TFormSignCreate::BitBtnCreateClick() {
@@ -128,14 +142,30 @@ void TFormSignCreate::BitBtnCreateClick() {
                               BoxButtons::kOk);
     return;
   }
+  const QString signaturePath = SignaturePath();
+  QByteArray file = QFile::encodeName(LabeledEditFile->text());
+  QByteArray signature = QFile::encodeName(signaturePath);
+  auto refuseSignedFile = [this] {
+    CurrentPrompter().Message(this, windowTitle(), GetResText(texts_, txt::kSignatureIsSignedFile),
+                              BoxIcon::kError, BoxButtons::kOk);
+  };
+  // The signed file itself is refused before anything is asked; any other
+  // existing file is replaced only when the user says so.
+  if (zk::SameFile(file.constData(), signature.constData())) {
+    refuseSignedFile();
+    return;
+  }
+  if (signaturePath != replaceAgreed_ && !MayReplaceFile(this, texts_, windowTitle(), signaturePath)) return;
   zk::Held<zk::IKeySign> sign(QueryToolkitInterface<zk::IKeySign>(keys_, zk::id::KivIKeySign));
   StatusCode r = zk::kNotImplemented;
   if (sign) {
-    QByteArray file = LabeledEditFile->text().toUtf8();
-    QByteArray signature = LabeledEditFileSign->text().toUtf8();
     r = WaitRun(windowTitle(), GetResText(texts_, txt::kSigningFile), [&] {
       return sign->SignFile(file.constData(), signature.constData(), uint32_t(key), hash + 1);
     });
+  }
+  if (r == zk::kInUse) {
+    refuseSignedFile();
+    return;
   }
   if (ShowToolkitError(this, texts_, r, windowTitle()))
     CurrentPrompter().Message(this, windowTitle(), GetResText(texts_, txt::kSignatureCreated), BoxIcon::kInformation,

@@ -46,8 +46,14 @@ class TFormSignCreate : public QDialog {
   QPushButton* BitBtnClose;
 
  private:
+  // The signature edit's path, ".kvg" added (and shown) when it has no
+  // extension.
+  QString SignaturePath();
   zk::ITextRes* texts_;
   zk::IKeysCtrl* keys_;
+  // The existing signature file the user agreed to replace in the save
+  // dialog.
+  QString replaceAgreed_;
 };
 
 class TFormCheckSign : public QDialog {

@@ -235,7 +235,9 @@ void RemoveStaleParts(const char* target) {
 StatusCode FileReplacement::MakeSibling(const std::string& folder, const std::string& base) {
   for (int attempt = 0; attempt < 8; ++attempt) {
     sibling_ = folder + PartHead(base) + RandomTag() + ".part";
-    const int fd = open(sibling_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    // A file for others is made as any document is, the umask applied.
+    const mode_t mode = rule_ == FileModeRule::kKeepElseShared ? 0666 : 0600;
+    const int fd = open(sibling_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     if (fd < 0) {
       if (errno == EEXIST) continue;
       break;
@@ -255,7 +257,7 @@ StatusCode FileReplacement::MakeSibling(const std::string& folder, const std::st
       continue;
     }
     // The owner can read and write it whatever the umask took away.
-    if ((mine.st_mode & 0600) != 0600) fchmod(fd, 0600);
+    if ((mine.st_mode & 0600) != 0600) fchmod(fd, (mine.st_mode & 07777) | 0600);
     // Marked as made here, so that a cleaner may remove it once nobody
     // holds it (on a file system without extended attributes it stays).
     const std::string mark = PartMarkValue(mine);
@@ -296,7 +298,7 @@ StatusCode FileReplacement::Begin(const char* target) {
   rc = fs_->OpenFile(sibling_.c_str(), kOpenBinary | kOpenReadWrite, &file);
   if (rc == kOk && !file) rc = kNoMemory;
   if (rc == kOk) {
-    if (exists) fchmod(lock_, st.st_mode & 07777);
+    if (exists) fchmod(lock_, rule_ == FileModeRule::kPrivate ? st.st_mode & 0700 : st.st_mode & 07777);
     rc = GuardWrites(file, &stream_);
   }
   if (rc != kOk) {

@@ -31,6 +31,19 @@ std::string RandomTag();
 // this program did not make (no mark) stays.
 void RemoveStaleParts(const char* target);
 
+// The mode of the file a replacement puts in place. The part file itself is
+// the owner's until then.
+enum class FileModeRule {
+  // An existing target's mode; a new file the owner's alone (0600).
+  kKeepElsePrivate,
+  // An existing target's mode; a new file the user's normal mode (0666 less
+  // the umask), for files meant for others (public keys, signatures).
+  kKeepElseShared,
+  // The owner's alone, also over a target that others could read (the
+  // owner's bits of an existing target, 0600 for a new file).
+  kPrivate,
+};
+
 // A file written beside `target` ("." name "." random ".part", the name cut
 // so that the part file's name stays within 255 bytes) and put in its
 // place by Commit. The part file is locked (flock) while it exists, so
@@ -39,18 +52,19 @@ void RemoveStaleParts(const char* target);
 // tell it from a user's file of the same name.
 class FileReplacement {
  public:
-  explicit FileReplacement(IFileSystem* fs) : fs_(fs) {}
+  explicit FileReplacement(IFileSystem* fs, FileModeRule rule = FileModeRule::kKeepElsePrivate)
+      : fs_(fs), rule_(rule) {}
   FileReplacement(const FileReplacement&) = delete;
   FileReplacement& operator=(const FileReplacement&) = delete;
   ~FileReplacement() { Abandon(); }
 
   // Removes stale part files of the target, then creates the sibling
-  // exclusively and locks it, with the target's permissions when the target
-  // exists: -15 when the target's name (or path) is too long for the file
-  // system, -101 when the target is no regular file (a folder, a link to
-  // one), has no write permission or may not be written, or no sibling can
-  // be made in its folder. A link to a file, or one that leads nowhere, is
-  // replaced by the new file, never written through.
+  // exclusively and locks it, with the mode its rule gives: -15 when the
+  // target's name (or path) is too long for the file system, -101 when the
+  // target is no regular file (a folder, a link to one), has no write
+  // permission or may not be written, or no sibling can be made in its
+  // folder. A link to a file, or one that leads nowhere, is replaced by the
+  // new file, never written through.
   StatusCode Begin(const char* target);
   IFileStrem* stream() const { return stream_; }
   // Flushes the new file, renames it over the target and flushes the folder.
@@ -71,6 +85,7 @@ class FileReplacement {
   void Unlock();
 
   IFileSystem* fs_;
+  FileModeRule rule_;
   int lock_ = -1;
   IFileStrem* stream_ = nullptr;
   std::string target_;

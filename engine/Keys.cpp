@@ -328,7 +328,12 @@ StatusCode Keys::WriteKeyed(const char* path, const char* password, uint8_t kind
   BuildHeader(crc_, now, 2, headerLength, digest, header);
   st = KeyBlowfish(password, plain);
   if (st != zk::kOk) return st;
-  return WriteBeside(fs_, path, [&](zk::IFileStrem* file) {
+  // A public key file is for others to read; a key pair stays the owner's,
+  // also over a file others could read.
+  const FileModeRule rule = kind == kKindPublicKey  ? FileModeRule::kKeepElseShared
+                            : kind == kKindKeyPair ? FileModeRule::kPrivate
+                                                   : FileModeRule::kKeepElsePrivate;
+  return WriteBeside(fs_, path, rule, [&](zk::IFileStrem* file) {
     StatusCode s = file->Write(stored, kPrefixSize);
     if (s != zk::kOk) return s;
     Held<zk::IFileStrem> cs;

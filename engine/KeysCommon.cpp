@@ -6,10 +6,10 @@
 
 namespace zk::engine {
 
-StatusCode WriteBeside(zk::IFileSystem* fs, const char* path,
+StatusCode WriteBeside(zk::IFileSystem* fs, const char* path, FileModeRule rule,
                        const std::function<StatusCode(zk::IFileStrem*)>& fill) {
   ZK_REQUIRE(fs, zk::id::StreamIFileSystem);
-  FileReplacement file(fs);
+  FileReplacement file(fs, rule);
   StatusCode st = file.Begin(path);
   if (st == zk::kOk) st = fill(file.stream());
   if (st == zk::kOk) st = file.Commit();

@@ -13,6 +13,7 @@
 #include "Wipe.h"
 #include "EngineCommon.h"
 #include "EngineTables.h"
+#include "FileReplacement.h"
 
 namespace zk::engine {
 
@@ -49,8 +50,8 @@ inline StatusCode EndIsDamage(StatusCode st) { return st == zk::kEndOfStream ? z
 
 // Writes a file beside `path`, lets `fill` write it, flushes it and renames
 // it over `path`. On any failure the sibling is removed and `path` stays as
-// it was.
-StatusCode WriteBeside(zk::IFileSystem* fs, const char* path,
+// it was. The file put in place gets the mode `rule` gives.
+StatusCode WriteBeside(zk::IFileSystem* fs, const char* path, FileModeRule rule,
                        const std::function<StatusCode(zk::IFileStrem*)>& fill);
 
 // Attaches a cipher.FileStreamCFB with no iv at offset 0 of `file` and

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "ByteOrder.h"
+#include "SameFile.h"
 #include "Keys.h"
 #include "EngineCommon.h"
 
@@ -68,6 +69,9 @@ StatusCode Keys::DoSignFile(const char* filePath, const char* signaturePath, uin
   ZK_REQUIRE(fs_, zk::id::StreamIFileSystem);
   ZK_REQUIRE(crc_, zk::id::CryptoICRC);
   if (!filePath || !signaturePath) return zk::kInvalidArg;
+  // The signature never takes the place of the file it signs, whatever
+  // name (a link, a hard link) it is given by.
+  if (zk::SameFile(filePath, signaturePath)) return zk::kInUse;
   Held<zk::IHash> hash;
   uint8_t block[kBlockSize] = {};
   {
@@ -105,7 +109,8 @@ StatusCode Keys::DoSignFile(const char* filePath, const char* signaturePath, uin
   BuildPrefix(crc_, static_cast<uint16_t>(now), 0, kKindSignature, plain, stored);
   BuildHeader(crc_, now, static_cast<uint32_t>(hashIndex), 2u + sigLength + nameLength, digest, header);
   zk::StoreLE16(length, sigLength);
-  return WriteBeside(fs_, signaturePath, [&](zk::IFileStrem* file) {
+  // A signature is for others to read.
+  return WriteBeside(fs_, signaturePath, FileModeRule::kKeepElseShared, [&](zk::IFileStrem* file) {
     StatusCode s = file->Write(stored, kPrefixSize);
     if (s == zk::kOk) s = file->Write(header, kHeaderSize);
     if (s == zk::kOk) s = file->Write(length, 2);

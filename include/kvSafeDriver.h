@@ -474,8 +474,9 @@ struct IKeyOperations : IBase {
 // kiv.IKeySign: detached signatures of files.
 struct IKeySign : IBase {
   // Writes a .kvg signature of the file by key pair keyIndex; kInvalidArg
-  // null path, index or hash, kCannotOpen, kNotExecuted a key whose
-  // signature does not fit, kWriteError.
+  // null path, index or hash, kInUse a signature path that names the
+  // signed file itself (also through a link or a hard link), kCannotOpen,
+  // kNotExecuted a key whose signature does not fit, kWriteError.
   virtual StatusCode SignFile(const char* filePath, const char* signaturePath, uint32_t keyIndex,
                               int32_t hashIndex) = 0;
   // What a signature says (signed file's name, time, signer's list, hash);

@@ -29,8 +29,8 @@ QString FakePrompter::NextPath() {
 }
 
 QString FakePrompter::OpenFile(QWidget*, const QString& title, const QString& folder,
-                                   const QString&) {
-  calls_.push_back({"open", title, folder, kiv::BoxIcon::kNone, kiv::BoxButtons::kOk, ModalUp()});
+                                   const QString& filter) {
+  calls_.push_back({"open", title, folder, kiv::BoxIcon::kNone, kiv::BoxButtons::kOk, ModalUp(), filter});
   return NextPath();
 }
 
@@ -42,8 +42,8 @@ QStringList FakePrompter::OpenFiles(QWidget*, const QString& title, const QStrin
 }
 
 QString FakePrompter::SaveFile(QWidget*, const QString& title, const QString& path,
-                                   const QString&) {
-  calls_.push_back({"save", title, path, kiv::BoxIcon::kNone, kiv::BoxButtons::kOk, ModalUp()});
+                                   const QString& filter) {
+  calls_.push_back({"save", title, path, kiv::BoxIcon::kNone, kiv::BoxButtons::kOk, ModalUp(), filter});
   return NextPath();
 }
 

@@ -19,6 +19,8 @@ class FakePrompter : public kiv::Prompter {
     // The object name of the modal window up when the question came (empty
     // when none was): what the question would have opened over.
     QString over;
+    // The file dialog's filter.
+    QString filter;
   };
 
   // Installs itself for its lifetime.

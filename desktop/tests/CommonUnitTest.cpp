@@ -284,6 +284,42 @@ TEST_F(KeyStorage, WrongPasswordShowsTheErrorAndLeavesItClosed) {
   EXPECT_EQ(driver->keys->GetRefCount(), 1);  // released again
 }
 
+// A password that does not open the storage (its header, -13) is said so
+// and asked again; the right one then opens it. A cancel then ends it.
+TEST_F(KeyStorage, WrongPasswordIsAskedAgain) {
+  driver->keys->openResult = zk::kAccessDenied;
+  OnDialog<kiv::TFormOpenKeyStorage>([this](kiv::TFormOpenKeyStorage* f) {
+    f->LabeledEditPasswd->setText("wrong");
+    OnDialog<kiv::TFormOpenKeyStorage>([this](kiv::TFormOpenKeyStorage* again) {
+      ASSERT_EQ(prompter.Calls().size(), 1u);
+      EXPECT_EQ(prompter.Calls()[0].text, "T2803");
+      EXPECT_EQ(prompter.Calls()[0].caption, "T1601");
+      EXPECT_EQ(prompter.Calls()[0].icon, kiv::BoxIcon::kError);
+      driver->keys->openResult = zk::kOk;
+      again->LabeledEditPasswd->setText("right");
+      again->BitBtnApply->click();
+    });
+    f->BitBtnApply->click();
+  });
+  EXPECT_TRUE(kiv::OpenKeyStorage(nullptr, texts, driver, keys));
+  EXPECT_EQ(keys, driver->keys);
+  EXPECT_EQ(driver->keys->opened, (std::vector<std::string>{"wrong", "right"}));
+  EXPECT_EQ(prompter.Calls().size(), 1u);
+}
+
+TEST_F(KeyStorage, WrongPasswordThenCancelLeavesItClosed) {
+  driver->keys->openResult = zk::kAccessDenied;
+  OnDialog<kiv::TFormOpenKeyStorage>([](kiv::TFormOpenKeyStorage* f) {
+    f->LabeledEditPasswd->setText("wrong");
+    OnDialog<kiv::TFormOpenKeyStorage>([](kiv::TFormOpenKeyStorage* again) { again->BitBtnCancel->click(); });
+    f->BitBtnApply->click();
+  });
+  EXPECT_FALSE(kiv::OpenKeyStorage(nullptr, texts, driver, keys));
+  EXPECT_EQ(keys, nullptr);
+  EXPECT_EQ(driver->keys->opened, (std::vector<std::string>{"wrong"}));
+  EXPECT_EQ(driver->keys->GetRefCount(), 1);
+}
+
 TEST_F(KeyStorage, CancelOpensNothing) {
   OnDialog<kiv::TFormOpenKeyStorage>([](kiv::TFormOpenKeyStorage* f) { f->BitBtnCancel->click(); });
   EXPECT_FALSE(kiv::OpenKeyStorage(nullptr, texts, driver, keys));

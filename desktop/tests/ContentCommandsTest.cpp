@@ -24,6 +24,9 @@
 #include <map>
 #include <memory>
 
+#include <sys/stat.h>
+
+#include "desktop/AboutUnit.h"
 #include "desktop/CommonUnit.h"
 #include "desktop/ExplorerExtUnit.h"
 #include "desktop/KivEvent.h"
@@ -320,16 +323,21 @@ TEST_F(Content, WriteTheSelectionOrTheWholeTextBesideThenRenamed) {
   ShowMessage("first\nsecond");
   const std::string path = dir.File("out.txt");
   std::ofstream(path) << "old contents";
+  // The existing file is replaced once the user says Yes to it.
   prompter.AnswerPath(QString::fromStdString(path));
+  prompter.AnswerBox(kiv::BoxAnswer::kYes);
   Run("mnEditWrite");
   EXPECT_EQ(Slurp(path), "first\nsecond");
-  ASSERT_EQ(prompter.Calls().size(), 2u);
+  ASSERT_EQ(prompter.Calls().size(), 3u);
   EXPECT_EQ(prompter.Calls()[0].caption, "T2103");
-  EXPECT_EQ(prompter.Calls()[1].text, "T2104");
-  EXPECT_EQ(prompter.Calls()[1].icon, BoxIcon::kInformation);
+  EXPECT_EQ(prompter.Calls()[1].text, "T2800\n" + QString::fromStdString(path) + "\n\nT2801");
+  EXPECT_EQ(prompter.Calls()[1].buttons, kiv::BoxButtons::kYesNoDefaultNo);
+  EXPECT_EQ(prompter.Calls()[2].text, "T2104");
+  EXPECT_EQ(prompter.Calls()[2].icon, BoxIcon::kInformation);
   prompter.Clear();
   Select(2, 8);
   prompter.AnswerPath(QString::fromStdString(path));
+  prompter.AnswerBox(kiv::BoxAnswer::kYes);
   Run("mnEditWrite");
   EXPECT_EQ(prompter.Calls()[0].caption, "T2102");
   EXPECT_EQ(Slurp(path), "rst\nse");
@@ -351,13 +359,62 @@ TEST_F(Content, WriteTheSelectionOrTheWholeTextBesideThenRenamed) {
     prompter.Clear();
     kiv::SetTextFileFaults(c.faults);
     prompter.AnswerPath(QString::fromStdString(c.path));
+    const bool exists = c.path == path;
+    if (exists) prompter.AnswerBox(kiv::BoxAnswer::kYes);
     Run("mnEditWrite");
-    EXPECT_EQ(Boxes(), std::vector<QString>{c.text});
+    if (exists)
+      EXPECT_EQ(Boxes(), (std::vector<QString>{"T2800\n" + QString::fromStdString(path) + "\n\nT2801", c.text}));
+    else
+      EXPECT_EQ(Boxes(), std::vector<QString>{c.text});
     EXPECT_EQ(Slurp(path), "rst\nse");
   }
   size_t files = 0;
   for (auto& e : std::filesystem::directory_iterator(dir.path())) files += e.is_regular_file();
   EXPECT_EQ(files, 1u);
+}
+
+// No to the replace question keeps the old bytes: the dialog comes again,
+// and a cancel there writes nothing.
+TEST_F(Content, WriteOverAnExistingFileAnsweredNoKeepsIt) {
+  ShowMessage("new text");
+  const std::string path = dir.File("out.txt");
+  std::ofstream(path) << "old contents";
+  prompter.AnswerPath(QString::fromStdString(path));
+  prompter.AnswerBox(kiv::BoxAnswer::kNo);
+  Run("mnEditWrite");
+  EXPECT_EQ(Slurp(path), "old contents");
+  ASSERT_EQ(prompter.Calls().size(), 3u);
+  EXPECT_EQ(prompter.Calls()[1].text, "T2800\n" + QString::fromStdString(path) + "\n\nT2801");
+  EXPECT_EQ(prompter.Calls()[2].kind, "save");
+  EXPECT_EQ(prompter.Calls()[2].text, QString::fromStdString(path));
+}
+
+// The modes of the files the desktop itself writes: a message's text
+// written out is the owner's alone, as extracted files are; a file it
+// replaces keeps its mode; the viewer's saved text is an ordinary document
+// (0666 less the umask).
+TEST(DesktopFileModes, WrittenTextIsPrivateASavedDocumentFollowsTheUmask) {
+  desktoptest::App();
+  for (mode_t mask : {mode_t(022), mode_t(077)}) {
+    SCOPED_TRACE(mask);
+    const mode_t old = umask(mask);
+    zktest::TempDir dir;
+    auto mode = [](const std::string& p) {
+      struct stat st {};
+      return ::stat(p.c_str(), &st) == 0 ? unsigned(st.st_mode & 07777) : 0xFFFFu;
+    };
+    EXPECT_EQ(kiv::WriteWholeFile(QString::fromStdString(dir.File("text.txt")), "secret"), 0);
+    std::ofstream(dir.File("old.txt")) << "old";
+    ::chmod(dir.File("old.txt").c_str(), 0640);
+    EXPECT_EQ(kiv::WriteWholeFile(QString::fromStdString(dir.File("old.txt")), "new"), 0);
+    kiv::TFormViewText viewer(nullptr, "help text", QFont(), false, "/x/help.txt");
+    EXPECT_TRUE(viewer.SaveTo(QString::fromStdString(dir.File("help.txt"))));
+    umask(old);
+    EXPECT_EQ(mode(dir.File("text.txt")), 0600u);
+    EXPECT_EQ(mode(dir.File("old.txt")), 0640u);
+    EXPECT_EQ(mode(dir.File("help.txt")), unsigned(0666 & ~mask));
+    EXPECT_EQ(Slurp(dir.File("text.txt")), "secret");
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -478,8 +535,9 @@ TEST_F(Content, GetProposesTheStoredNameAndTells814) {
   prompter.Clear();
   file->saveResult = zk::kAccessDenied;
   prompter.AnswerPath(QString::fromStdString(out));
+  prompter.AnswerBox(kiv::BoxAnswer::kYes);  // the file got before is replaced
   Run("mnFileGet");
-  EXPECT_EQ(Boxes(), std::vector<QString>{"T23\n T903"});
+  EXPECT_EQ(Boxes(), (std::vector<QString>{"T2800\n" + QString::fromStdString(out) + "\n\nT2801", "T23\n T903"}));
 }
 
 TEST_F(Content, FileAddAndGetOfASafeAreNotTheOneFileCommands) {

@@ -2,8 +2,13 @@
 // the key dialogs' Enter and Escape, and the signature windows.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QFormLayout>
+#include <QMenu>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QToolButton>
@@ -15,6 +20,7 @@
 #include <functional>
 #include <memory>
 
+#include "desktop/CommonUnit.h"
 #include "desktop/KeyDialogsUnit.h"
 #include "desktop/KeyStorageUnit.h"
 #include "desktop/OpenKeyStorageUnit.h"
@@ -144,7 +150,7 @@ TEST_F(KeyStorageWindow, LoadingAKeyPairAsksItsPasswordAndACancelImportsNothing)
   form.tlbOpenKeyFileClick();
   EXPECT_EQ(keys->calls, std::vector<std::string>({"import /tmp/public.kvk "}));
   EXPECT_EQ(keys->saves, 2);
-  EXPECT_EQ(prompter.Calls().back().text, "T1727");
+  EXPECT_EQ(prompter.Calls().back().text, "T1727\nT2807");
   EXPECT_EQ(prompter.Calls().back().icon, BoxIcon::kError);
 }
 
@@ -601,6 +607,215 @@ TEST_F(KeyDialogs, SetStoragePasswordFitsItsTexts) {
   EXPECT_FALSE(d.MemoComment->text().contains('\n'));
   EXPECT_GE(d.width(), d.fontMetrics().horizontalAdvance(d.windowTitle()) + 100);
   EXPECT_GE(d.MemoComment->height(), d.MemoComment->heightForWidth(d.MemoComment->width()));
+}
+
+}  // namespace
+
+namespace {
+
+// The replace question as the shared helper words it.
+QString Question(const std::string& path) { return "T2800\n" + QString::fromStdString(path) + "\n\nT2801"; }
+
+// A signature path typed into the edit: a name without an extension gets
+// ".kvg"; an existing file is replaced only after Yes; the signed file
+// itself, also through a symbolic or a hard link, is refused before
+// anything is asked, and so is the engine's own refusal (kInUse).
+TEST_F(Signatures, TypedSignaturePaths) {
+  zktest::TempDir dir;
+  const std::string data = dir.File("data.bin");
+  zktest::WriteFile(data, std::vector<uint8_t>(30000, 'd'));
+  zktest::WriteFile(dir.File("other.kvg"), {'o', 'l', 'd'});
+  ASSERT_EQ(symlink(data.c_str(), dir.File("link.kvg").c_str()), 0);
+  ASSERT_EQ(link(data.c_str(), dir.File("hard.kvg").c_str()), 0);
+  struct Case {
+    const char* what;
+    std::string typed;
+    std::vector<BoxAnswer> answers;
+    StatusCode engine;
+    std::string signedAs;  // empty: SignFile is not called
+    std::vector<QString> texts;
+  };
+  const Case cases[] = {
+      {"a new name without extension", dir.File("sig"), {}, 0, dir.File("sig.kvg"), {"T1742"}},
+      {"another existing file, No", dir.File("other.kvg"), {BoxAnswer::kNo}, 0, "",
+       {Question(dir.File("other.kvg"))}},
+      {"another existing file, Yes", dir.File("other.kvg"), {BoxAnswer::kYes}, 0, dir.File("other.kvg"),
+       {Question(dir.File("other.kvg")), "T1742"}},
+      {"an existing file typed without extension", dir.File("other"), {BoxAnswer::kNo}, 0, "",
+       {Question(dir.File("other.kvg"))}},
+      {"the signed file itself", data, {}, 0, "", {"T2802"}},
+      {"a symbolic link to it", dir.File("link.kvg"), {}, 0, "", {"T2802"}},
+      {"a hard link to it", dir.File("hard.kvg"), {}, 0, "", {"T2802"}},
+      {"the engine's refusal", dir.File("late.kvg"), {}, zk::kInUse, dir.File("late.kvg"), {"T2802"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    prompter.Clear();
+    keys->sign->calls.clear();
+    keys->sign->signResult = c.engine;
+    for (BoxAnswer a : c.answers) prompter.AnswerBox(a);
+    kiv::TFormSignCreate form(texts, keys);
+    form.LabeledEditFile->setText(QString::fromStdString(data));
+    form.LabeledEditFileSign->setText(QString::fromStdString(c.typed));
+    form.BitBtnCreateClick();
+    EXPECT_EQ(Texts(prompter), c.texts);
+    if (c.signedAs.empty()) {
+      EXPECT_TRUE(keys->sign->calls.empty());
+    } else {
+      EXPECT_EQ(keys->sign->calls, std::vector<std::string>({"sign " + data + " " + c.signedAs + " 0 2"}));
+    }
+    for (const auto& m : prompter.Calls()) {
+      EXPECT_EQ(m.caption, "T1735");
+      if (m.text.startsWith("T2800")) EXPECT_EQ(m.buttons, kiv::BoxButtons::kYesNoDefaultNo);
+      if (m.text == "T2802") EXPECT_EQ(m.icon, BoxIcon::kError);
+    }
+  }
+  EXPECT_EQ(zktest::ReadFile(data), std::vector<uint8_t>(30000, 'd'));
+  EXPECT_EQ(zktest::ReadFile(dir.File("other.kvg")), std::vector<uint8_t>({'o', 'l', 'd'}));
+}
+
+// The save dialog of the signature file asks about an existing file once,
+// after the extension is added; "Create signature" then asks no more, unless
+// the path was changed since.
+TEST_F(Signatures, ASignatureChosenInTheDialogIsAskedAboutOnce) {
+  zktest::TempDir dir;
+  const std::string data = dir.File("data.bin");
+  zktest::WriteFile(data, {'d'});
+  zktest::WriteFile(dir.File("old.kvg"), {'o'});
+  kiv::TFormSignCreate form(texts, keys);
+  form.LabeledEditFile->setText(QString::fromStdString(data));
+  // No in the dialog's question: the dialog again, cancelled there.
+  prompter.AnswerPath(QString::fromStdString(dir.File("old")));
+  prompter.AnswerBox(BoxAnswer::kNo);
+  form.SpeedButtonSignFileClick();
+  EXPECT_EQ(form.LabeledEditFileSign->text(), "");
+  ASSERT_EQ(prompter.Calls().size(), 3u);
+  EXPECT_EQ(prompter.Calls()[0].kind, "save");
+  EXPECT_EQ(prompter.Calls()[1].text, Question(dir.File("old.kvg")));
+  EXPECT_EQ(prompter.Calls()[2].kind, "save");
+  EXPECT_EQ(prompter.Calls()[2].text, QString::fromStdString(dir.File("old.kvg")));
+  prompter.Clear();
+  prompter.AnswerPath(QString::fromStdString(dir.File("old")));
+  prompter.AnswerBox(BoxAnswer::kYes);
+  form.SpeedButtonSignFileClick();
+  EXPECT_EQ(form.LabeledEditFileSign->text().toStdString(), dir.File("old.kvg"));
+  form.BitBtnCreateClick();
+  EXPECT_EQ(Texts(prompter), std::vector<QString>({Question(dir.File("old.kvg")), "T1742"}));
+  EXPECT_EQ(keys->sign->calls.size(), 1u);
+}
+
+// Key exports over an existing file: the name gets ".kvk", and the file is
+// written only after Yes (after No the dialog comes again).
+TEST_F(KeyStorageWindow, KeyExportsOverAnExistingFileAsk) {
+  zktest::TempDir dir;
+  zktest::WriteFile(dir.File("carl.kvk"), {'o'});
+  const struct {
+    void (kiv::TFormKeyStorage::*command)();
+    BoxAnswer answer;
+    std::vector<std::string> calls;
+  } cases[] = {
+      {&kiv::TFormKeyStorage::mnSavePublicCompClick, BoxAnswer::kNo, {}},
+      {&kiv::TFormKeyStorage::mnSavePublicCompClick, BoxAnswer::kYes, {"export part " + dir.File("carl.kvk") + " 1"}},
+      {&kiv::TFormKeyStorage::mnSavePrivateKeyClick, BoxAnswer::kNo, {}},
+  };
+  for (const auto& c : cases) {
+    kiv::TFormKeyStorage form(texts, keys);
+    form.ListViewKeys->setCurrentItem(form.ListViewKeys->topLevelItem(1));
+    keys->calls.clear();
+    prompter.Clear();
+    prompter.AnswerPath(QString::fromStdString(dir.File("carl")));
+    prompter.AnswerBox(c.answer);
+    (form.*c.command)();
+    EXPECT_EQ(keys->calls, c.calls);
+    ASSERT_GE(prompter.Calls().size(), 2u);
+    EXPECT_EQ(prompter.Calls()[1].text, Question(dir.File("carl.kvk")));
+    EXPECT_EQ(prompter.Calls()[1].buttons, kiv::BoxButtons::kYesNoDefaultNo);
+    if (c.answer == BoxAnswer::kNo) EXPECT_EQ(prompter.Calls().back().kind, "save");  // asked again
+  }
+}
+
+// Without the OpenPGP component every OpenPGP command is off and says why;
+// with it they are on.
+TEST_F(KeyStorageWindow, OpenPgpCommandsFollowTheComponent) {
+  const char* names[] = {"mnPrivateImportPGP",    "mnPrivateExportPGP", "mnPrivateExportPubPGP",
+                         "mnPublicKeysImportPGP", "mnPublicKeysExportToPGP", "tlbOpenPGP",
+                         "tlbSavePGP",            "tlbSavePublicPGP"};
+  for (bool present : {false, true}) {
+    SCOPED_TRACE(present);
+    kiv::SetOpenPgpProbe([present] { return present; });
+    kiv::TFormKeyStorage form(texts, keys);
+    for (int list : {1, 0}) {
+      form.SelectList(list);
+      for (const char* name : names) {
+        QAction* a = form.findChild<QAction*>(name);
+        ASSERT_NE(a, nullptr) << name;
+        const bool pairOnly = std::string(name) == "tlbSavePublicPGP";
+        EXPECT_EQ(a->isEnabled(), present && (list == 0 || !pairOnly)) << name;
+        if (!present) {
+          EXPECT_EQ(a->toolTip(), "T2805") << name;
+          EXPECT_EQ(a->statusTip(), "T2805") << name;
+        }
+      }
+    }
+    EXPECT_TRUE(form.PopupMenuPrivateCommands->toolTipsVisible());
+  }
+  kiv::SetOpenPgpProbe(nullptr);
+}
+
+// Why a key file did not load, by what the engine answered: cannot be
+// read, not a key file, damaged, the password. A password that does not
+// open a key pair's file is asked again.
+TEST_F(KeyStorageWindow, KeyFileFailuresNameTheirReason) {
+  const struct {
+    StatusCode code;
+    bool pair;
+    const char* reason;
+  } cases[] = {
+      {zk::kCannotOpen, false, "T2806"},     {zk::kReadError, false, "T2806"},
+      {zk::kInvalidFormat, false, "T2807"},  {zk::kDigestMismatch, true, "T2808"},
+      {zk::kHeaderCheck, false, "T2810"},    {zk::kNoMemory, true, "T900"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reason);
+    kiv::TFormKeyStorage form(texts, keys);
+    form.SelectList(c.pair ? 0 : 1);
+    keys->importResult = c.code;
+    prompter.Clear();
+    prompter.AnswerPath("/tmp/k.kvk");
+    if (c.pair)
+      OnDialog<kiv::TFormInputPass>([](kiv::TFormInputPass* d) {
+        d->LabeledEditPass->setText("pw");
+        d->BitBtnApply->click();
+      });
+    form.tlbOpenKeyFileClick();
+    EXPECT_EQ(Texts(prompter).back(), QString("T1727\n") + c.reason);
+  }
+  // A wrong password: said so, asked again; the right one then loads. The
+  // password dialog reads the program's texts.
+  kiv::PublishProgramObjects(nullptr, texts, nullptr);
+  kiv::TFormKeyStorage form(texts, keys);
+  keys->importResult = zk::kHeaderCheck;
+  keys->calls.clear();
+  prompter.Clear();
+  prompter.AnswerPath("/tmp/pair.kvk");
+  OnDialog<kiv::TFormInputPass>([this](kiv::TFormInputPass* d) {
+    // The field is labelled as the password it is.
+    QStringList labels;
+    for (QLabel* l : d->findChildren<QLabel*>()) labels << l->text();
+    EXPECT_EQ(labels, QStringList({"T601"}));
+    d->LabeledEditPass->setText("wrong");
+    OnDialog<kiv::TFormInputPass>([this](kiv::TFormInputPass* again) {
+      EXPECT_EQ(Texts(prompter), std::vector<QString>({"T2809"}));
+      keys->importResult = zk::kOk;
+      again->LabeledEditPass->setText("right");
+      again->BitBtnApply->click();
+    });
+    d->BitBtnApply->click();
+  });
+  form.mnLoadPrivateKeyClick();
+  EXPECT_EQ(keys->calls, std::vector<std::string>({"import /tmp/pair.kvk wrong", "import /tmp/pair.kvk right"}));
+  EXPECT_EQ(Texts(prompter), std::vector<QString>({"T2809", "T1726"}));
+  kiv::PublishProgramObjects(nullptr, nullptr, nullptr);
 }
 
 }  // namespace

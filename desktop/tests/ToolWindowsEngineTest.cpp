@@ -3,7 +3,10 @@
 // pair made in the key storage window, a file signed with it and checked.
 // Key tests are skipped while the engine has no key storage (-6).
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
@@ -17,12 +20,15 @@
 #include "desktop/CommonUnit.h"
 #include "desktop/KeyDialogsUnit.h"
 #include "desktop/KeyStorageUnit.h"
+#include "desktop/OpenKeyStorageUnit.h"
 #include "desktop/SignUnit.h"
 #include "desktop/testing/DesktopTestSupport.h"
 #include "desktop/testing/FakePrompter.h"
 #include "kvSafeDriver.h"
+#include "desktop/ReplaceAndKeyTextIds.h"
 #include "desktop/ToolTextIds.h"
 #include "desktop/zk5Base.hpp"
+#include "ToolkitObject.h"
 #include "tests/support/ZkTestSupport.h"
 #include "zk5main.h"
 
@@ -60,13 +66,22 @@ TEST_F(Engine, ClipboardRoundTrip) {
   form.BitBtnDecodeClick();
   EXPECT_TRUE(prompter.Calls().empty());
   EXPECT_EQ(form.MemoText->toPlainText(), text);
-  // Another password leaves the memo and shows the decoding error.
+  // Another password leaves the memo and says that the password does not
+  // open the text; the password is selected to be typed again, and the
+  // right one then decodes.
   form.MemoText->setPlainText("kept");
   form.LabeledEditPass->setText("wrong");
   form.BitBtnDecodeClick();
   EXPECT_EQ(form.MemoText->toPlainText(), "kept");
   ASSERT_EQ(prompter.Calls().size(), 1u);
-  EXPECT_TRUE(prompter.Calls()[0].text.startsWith(kiv::GetResText(texts, kiv::txt::kCoderDecoding) + "\n "));
+  EXPECT_EQ(prompter.Calls()[0].text, kiv::GetResText(texts, kiv::txt::kCoderPasswordWrong));
+  EXPECT_FALSE(prompter.Calls()[0].text.isEmpty());
+  EXPECT_EQ(prompter.Calls()[0].icon, kiv::BoxIcon::kError);
+  EXPECT_EQ(form.LabeledEditPass->selectedText(), "wrong");
+  form.LabeledEditPass->setText("clip pass");
+  form.BitBtnDecodeClick();
+  EXPECT_EQ(prompter.Calls().size(), 1u);
+  EXPECT_EQ(form.MemoText->toPlainText(), text);
 }
 
 TEST_F(Engine, KeyPairMadeInTheWindowSignsAndChecksAFile) {
@@ -159,6 +174,204 @@ TEST_F(Engine, KeyPairMadeInTheWindowSignsAndChecksAFile) {
     EXPECT_TRUE(prompter.Calls().back().text.endsWith(kiv::GetResText(texts, kiv::txt::kSignatureDiffers)));
   }
   keys->Release();
+}
+
+}  // namespace
+
+namespace {
+
+// A key storage of its own in a temporary folder, opened, with one key pair.
+struct KeyEngine : Engine {
+  void SetUp() override {
+    Engine::SetUp();
+    zk::IAppParam* params = nullptr;
+    ASSERT_EQ(driver->GetAppParam(&params), 0);
+    params->SetString("key_storage", dir.File("keys.dat").c_str());
+    params->Release();
+    StatusCode r = driver->GetKeysCtrl(&keys);
+    if (r == zk::kNotFound) GTEST_SKIP() << "the engine has no key storage yet (GetKeysCtrl gives -6)";
+    ASSERT_EQ(r, 0);
+  }
+  void TearDown() override {
+    if (keys) keys->Release();
+    Engine::TearDown();
+  }
+  void MakePair() {
+    ASSERT_EQ(keys->Open("storage pass"), 0);
+    zk::KeyOwner owner{};
+    std::strcpy(owner.name, "Anna");
+    ASSERT_EQ(keys->GenerateKeyPair(&owner, 512), 0);
+    ASSERT_EQ(keys->Save(), 0);
+  }
+  QString Q(const char* name) const { return QString::fromStdString(dir.File(name)); }
+  QString Question(const char* name) const {
+    return kiv::GetResText(texts, kiv::txt::kReplaceFileQuestion) + "\n" + Q(name) + "\n\n" +
+           kiv::GetResText(texts, kiv::txt::kReplaceFileWarning);
+  }
+  std::vector<QString> Messages() const {
+    std::vector<QString> out;
+    for (const auto& c : prompter.Calls())
+      if (c.kind == "message") out.push_back(c.text);
+    return out;
+  }
+  zktest::TempDir dir;
+  zk::IKeysCtrl* keys = nullptr;
+};
+
+// The signature window on the real engine: another existing file is
+// replaced only after Yes; the signed file itself, also through a symbolic
+// or hard link, is refused and keeps its 30,000 bytes. Check offers .kvg
+// files.
+TEST_F(KeyEngine, SignatureOverExistingFiles) {
+  MakePair();
+  const std::vector<uint8_t> content(30000, 'x');
+  zktest::WriteFile(dir.File("data.bin"), content);
+  const std::vector<uint8_t> old = {'o', 'l', 'd'};
+  zktest::WriteFile(dir.File("other.kvg"), old);
+  ASSERT_EQ(symlink(dir.File("data.bin").c_str(), dir.File("link.kvg").c_str()), 0);
+  ASSERT_EQ(link(dir.File("data.bin").c_str(), dir.File("hard.kvg").c_str()), 0);
+  const QString refused = kiv::GetResText(texts, kiv::txt::kSignatureIsSignedFile);
+  const QString created = kiv::GetResText(texts, kiv::txt::kSignatureCreated);
+  ASSERT_FALSE(refused.isEmpty());
+  const struct {
+    const char* typed;
+    kiv::BoxAnswer answer;
+    std::vector<QString> messages;
+    bool otherReplaced;
+  } cases[] = {
+      {"other.kvg", kiv::BoxAnswer::kNo, {Question("other.kvg")}, false},
+      {"data.bin", kiv::BoxAnswer::kYes, {refused}, false},
+      {"link.kvg", kiv::BoxAnswer::kYes, {refused}, false},
+      {"hard.kvg", kiv::BoxAnswer::kYes, {refused}, false},
+      {"other.kvg", kiv::BoxAnswer::kYes, {Question("other.kvg"), created}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    prompter.Clear();
+    prompter.AnswerBox(c.answer);
+    kiv::TFormSignCreate form(texts, keys);
+    form.LabeledEditFile->setText(Q("data.bin"));
+    form.LabeledEditFileSign->setText(Q(c.typed));
+    form.BitBtnCreateClick();
+    EXPECT_EQ(Messages(), c.messages);
+    EXPECT_EQ(zktest::ReadFile(dir.File("data.bin")), content);
+    if (c.otherReplaced) {
+      zk::Held<zk::IKeySign> sign(kiv::QueryToolkitInterface<zk::IKeySign>(keys, zk::id::KivIKeySign));
+      EXPECT_EQ(sign->VerifyFile(dir.File("data.bin").c_str(), dir.File("other.kvg").c_str()), 0);
+    } else {
+      EXPECT_EQ(zktest::ReadFile(dir.File("other.kvg")), old);
+    }
+  }
+  kiv::TFormCheckSign check(texts, keys);
+  EXPECT_FALSE(check.Start());
+  EXPECT_EQ(prompter.Calls().back().kind, "open");
+  EXPECT_EQ(prompter.Calls().back().filter, "Kivora Signature (*.kvg)");
+}
+
+// A public key exported over an existing file: No keeps its bytes, Yes
+// puts the 724-byte key file there.
+TEST_F(KeyEngine, KeyExportOverAnExistingFile) {
+  MakePair();
+  const std::vector<uint8_t> old = {'o', 'l', 'd'};
+  zktest::WriteFile(dir.File("anna.kvk"), old);
+  kiv::SetOpenPgpProbe(nullptr);
+  kiv::TFormKeyStorage form(texts, keys);
+  form.ListViewKeys->setCurrentItem(form.ListViewKeys->topLevelItem(0));
+  prompter.AnswerPath(Q("anna"));
+  prompter.AnswerBox(kiv::BoxAnswer::kNo);
+  form.mnSavePublicCompClick();
+  EXPECT_EQ(zktest::ReadFile(dir.File("anna.kvk")), old);
+  EXPECT_EQ(Messages(), std::vector<QString>({Question("anna.kvk")}));
+  prompter.Clear();
+  prompter.AnswerPath(Q("anna"));
+  prompter.AnswerBox(kiv::BoxAnswer::kYes);
+  form.mnSavePublicCompClick();
+  EXPECT_EQ(zktest::ReadFile(dir.File("anna.kvk")).size(), 724u);
+  EXPECT_EQ(Messages(), std::vector<QString>({Question("anna.kvk"), kiv::GetResText(texts, kiv::txt::kKeySaved)}));
+  // The OpenPGP component is not built: its commands are off and say why.
+  for (const char* name : {"mnPrivateImportPGP", "mnPrivateExportPGP", "tlbOpenPGP", "tlbSavePublicPGP"}) {
+    QAction* a = form.findChild<QAction*>(name);
+    ASSERT_NE(a, nullptr);
+    EXPECT_FALSE(a->isEnabled()) << name;
+    EXPECT_EQ(a->toolTip(), kiv::GetResText(texts, kiv::txt::kOpenPgpMissing)) << name;
+  }
+}
+
+// The key storage's open: a wrong password is said so and asked again, the
+// right one opens it.
+TEST_F(KeyEngine, WrongStoragePasswordThenTheRightOne) {
+  ASSERT_EQ(keys->Open("right"), 0);  // makes the storage file
+  keys->Release();
+  keys = nullptr;
+  const QString wrong = kiv::GetResText(texts, kiv::txt::kStoragePasswordWrong);
+  QTimer::singleShot(0, [this] {
+    auto* d = qobject_cast<kiv::TFormOpenKeyStorage*>(QApplication::activeModalWidget());
+    ASSERT_NE(d, nullptr);
+    d->LabeledEditPasswd->setText("wrong");
+    QTimer::singleShot(0, [] {
+      auto* again = qobject_cast<kiv::TFormOpenKeyStorage*>(QApplication::activeModalWidget());
+      ASSERT_NE(again, nullptr);
+      again->LabeledEditPasswd->setText("right");
+      again->BitBtnApply->click();
+    });
+    d->BitBtnApply->click();
+  });
+  EXPECT_TRUE(kiv::OpenKeyStorage(nullptr, texts, driver, keys));
+  EXPECT_NE(keys, nullptr);
+  EXPECT_EQ(Messages(), std::vector<QString>({wrong}));
+  EXPECT_FALSE(wrong.isEmpty());
+}
+
+// Key files that do not load say why: a folder cannot be read, other bytes
+// are no key file, a changed byte is damage, and a wrong password is asked
+// again before the right one loads the pair.
+TEST_F(KeyEngine, KeyFileFailuresOnRealFiles) {
+  MakePair();
+  ASSERT_EQ(keys->ExportPrivateKey(dir.File("pair.kvk").c_str(), "file pass", 0), 0);
+  ASSERT_EQ(keys->ExportPublicPart(dir.File("public.kvk").c_str(), 0), 0);
+  auto damaged = zktest::ReadFile(dir.File("public.kvk"));
+  damaged[200] ^= 0x40;
+  zktest::WriteFile(dir.File("damaged.kvk"), damaged);
+  zktest::WriteFile(dir.File("text.kvk"), std::vector<uint8_t>(724, 't'));
+  ASSERT_EQ(mkdir(dir.File("folder.kvk").c_str(), 0700), 0);
+  auto T = [this](int32_t id) { return kiv::GetResText(texts, id); };
+  const QString failed = T(kiv::txt::kKeyLoadFailed) + "\n";
+  kiv::TFormKeyStorage form(texts, keys);
+  form.SelectList(1);
+  const std::pair<const char*, int32_t> cases[] = {
+      {"folder.kvk", kiv::txt::kKeyFileUnreadable},
+      {"text.kvk", kiv::txt::kNotAKeyFile},
+      {"damaged.kvk", kiv::txt::kKeyFileDamaged},
+      {"pair.kvk", kiv::txt::kKeyFileNeedsPassword},  // loaded as a public key: no password given
+  };
+  for (auto [name, reason] : cases) {
+    SCOPED_TRACE(name);
+    prompter.Clear();
+    prompter.AnswerPath(Q(name));
+    form.tlbOpenKeyFileClick();
+    EXPECT_EQ(Messages(), std::vector<QString>({failed + T(reason)}));
+  }
+  EXPECT_EQ(keys->GetPublicKeyCount(), 0u);
+  form.SelectList(0);
+  prompter.Clear();
+  prompter.AnswerPath(Q("pair.kvk"));
+  kiv::PublishProgramObjects(driver, texts, nullptr);
+  QTimer::singleShot(0, [] {
+    auto* d = qobject_cast<kiv::TFormInputPass*>(QApplication::activeModalWidget());
+    ASSERT_NE(d, nullptr);
+    d->LabeledEditPass->setText("wrong");
+    QTimer::singleShot(0, [] {
+      auto* again = qobject_cast<kiv::TFormInputPass*>(QApplication::activeModalWidget());
+      ASSERT_NE(again, nullptr);
+      again->LabeledEditPass->setText("file pass");
+      again->BitBtnApply->click();
+    });
+    d->BitBtnApply->click();
+  });
+  form.mnLoadPrivateKeyClick();
+  kiv::PublishProgramObjects(nullptr, nullptr, nullptr);
+  EXPECT_EQ(Messages(), std::vector<QString>({T(kiv::txt::kKeyFilePasswordWrong), T(kiv::txt::kKeyLoaded)}));
+  EXPECT_EQ(keys->GetPrivateKeyCount(), 2u);
 }
 
 }  // namespace

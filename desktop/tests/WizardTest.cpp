@@ -186,6 +186,35 @@ TEST_F(Chains, ParametersBackGoesToTheContainerPage) {
   EXPECT_EQ(form->Model().Path(), Path("f.kvs"));
 }
 
+// A new secret file named over an existing one: asked once its extension
+// is added; No keeps the old file and shows the dialog again, Yes takes it.
+TEST_F(Chains, ANewSecretFileOverAnExistingOneIsAskedAbout) {
+  WriteAll(Path("f.kvs"), "an existing secret");
+  const QString question = "T2800\n" + QString::fromStdString(Path("f.kvs")) + "\n\nT2801";
+  for (kiv::BoxAnswer answer : {kiv::BoxAnswer::kNo, kiv::BoxAnswer::kYes}) {
+    SCOPED_TRACE(answer == kiv::BoxAnswer::kYes ? "Yes" : "No");
+    form.reset();  // a fresh window for each answer
+    form = std::make_unique<kiv::TMainForm>(std::vector<std::string>{});
+    form->FormCreate(FakeSource(driver));
+    log.created.clear();
+    log.calls.clear();
+    prompter.Clear();
+    prompter.AnswerPath(QString::fromStdString(Path("f")));
+    prompter.AnswerBox(answer);
+    if (answer == kiv::BoxAnswer::kNo) prompter.AnswerPath(QString::fromStdString(Path("g")));
+    script.pages = {TypePage(1), ContainerPage(0, false), ParamsPage("", 0, 6)};
+    kiv::SecretNewCommand(*form);
+    Run();
+    std::vector<QString> asked;
+    for (const auto& c : prompter.Calls())
+      if (c.kind == "message") asked.push_back(c.text);
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(asked[0], question);
+    EXPECT_EQ(form->Model().Path(), Path(answer == kiv::BoxAnswer::kYes ? "f.kvs" : "g.kvs"));
+    EXPECT_EQ(ReadAll(Path("f.kvs")), "an existing secret");  // the fake engine writes nothing
+  }
+}
+
 TEST_F(Chains, OpenOfAnUnknownExtensionWarnsAndKeepsNoSecret) {
   kiv::OpenSecretPath(*form, Path("picture.tif"));
   Run();

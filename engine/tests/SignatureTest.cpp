@@ -1,5 +1,8 @@
 // kiv.Keys: signature files (.kvg), made with a key pair and checked
 // against every key of a storage.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <string>
 
@@ -256,6 +259,49 @@ TEST_F(SignatureTest, BadArgumentsWriteNothing) {
   std::string name;
   ASSERT_EQ(Read(keys, sig, &name), 0);
   EXPECT_EQ(name, "name.txt");
+}
+
+}  // namespace
+
+namespace {
+
+// A signature never takes the place of the file it signs, under whatever
+// name the signed file is reached: the same path, a symbolic link either
+// way, a hard link. The file keeps its bytes; another existing file is
+// replaced (the question is the caller's).
+TEST_F(SignatureTest, TheSignedFileItselfIsRefused) {
+  Storage keys(File("keys.kst"));
+  ImportKnown(keys, enginetest::known::kPairFile);
+  std::vector<uint8_t> content(30000);
+  for (size_t i = 0; i < content.size(); ++i) content[i] = static_cast<uint8_t>(i * 13 + 1);
+  const std::string file = File("data.bin");
+  zktest::WriteFile(file, content);
+  ASSERT_EQ(symlink(file.c_str(), File("link-to-data").c_str()), 0);
+  ASSERT_EQ(link(file.c_str(), File("hard-data").c_str()), 0);
+  const struct {
+    const char* what;
+    std::string signedPath, signaturePath;
+  } cases[] = {
+      {"the same path", file, file},
+      {"a symbolic link to it as the signature", file, File("link-to-data")},
+      {"the file signed through a link", File("link-to-data"), file},
+      {"a hard link to it as the signature", file, File("hard-data")},
+      {"the same file by another spelling", file, dir.path() + "/./data.bin"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(keys.sign->SignFile(c.signedPath.c_str(), c.signaturePath.c_str(), 0, 2), zk::kInUse);
+    EXPECT_EQ(zktest::ReadFile(file), content);
+  }
+  struct stat link;
+  ASSERT_EQ(lstat(File("link-to-data").c_str(), &link), 0);
+  EXPECT_TRUE(S_ISLNK(link.st_mode));
+
+  const std::string other = File("other.kvg");
+  zktest::WriteFile(other, {'o', 'l', 'd'});
+  ASSERT_EQ(keys.sign->SignFile(file.c_str(), other.c_str(), 0, 2), 0);
+  EXPECT_EQ(keys.sign->VerifyFile(file.c_str(), other.c_str()), 0);
+  EXPECT_EQ(zktest::ReadFile(file), content);
 }
 
 }  // namespace
