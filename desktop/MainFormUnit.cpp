@@ -702,6 +702,11 @@ void TMainForm::ShowView(int32_t kind) {
   PageControlView->show();
   PanelLeft->setVisible(kind == 3);
   MainSplitter->handle(1)->setVisible(kind == 3);
+  // The shown content takes the keyboard: the message's text, the file's
+  // rows, the safe's list.
+  if (kind == 1) MemoMessage->setFocus(Qt::OtherFocusReason);
+  else if (kind == 2) ListViewOneFile->setFocus(Qt::OtherFocusReason);
+  else if (kind == 3) ListViewSafe->setFocus(Qt::OtherFocusReason);
 }
 
 void TMainForm::HideView() {

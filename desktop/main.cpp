@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QGuiApplication>
+#include <QProxyStyle>
 #include <QFileInfo>
 #include <QTimer>
 #include <sys/stat.h>
@@ -27,6 +28,19 @@ extern "C" __attribute__((visibility("default"), used)) const char* __lsan_defau
 #include "kvMessageSocket.h"
 
 namespace {
+
+// Alt pressed and released alone does not put the menu bar into keyboard
+// mode: in that mode plain letters open menus and run their commands, and a
+// stray Alt (the release of a window switch) would turn the next typed
+// words into commands. The menus still open with Alt and their access key.
+class NoAltMenuStyle : public QProxyStyle {
+ public:
+  int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                QStyleHintReturn* data) const override {
+    if (hint == QStyle::SH_MenuBar_AltKeyNavigation) return 0;
+    return QProxyStyle::styleHint(hint, option, widget, data);
+  }
+};
 
 // A second start: its first argument, when it names an existing file, goes
 // to the running program, which opens it.
@@ -57,6 +71,8 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName("Kivora");
   QApplication::setWindowIcon(kiv::ProgramIcon());
+  QApplication::setStyle(new NoAltMenuStyle);
+  kiv::KeepActivationAfterModals();
   // Without a screen (offscreen or minimal platform) nobody can answer a
   // dialog: each one is cancelled at once, as message boxes are, so a
   // headless run never waits forever.
