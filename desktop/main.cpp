@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -42,13 +43,16 @@ class NoAltMenuStyle : public QProxyStyle {
   }
 };
 
-// A second start: its first argument, when it names an existing file, goes
-// to the running program, which opens it.
+// A second start: its first argument, when it names an existing file or
+// nothing at all, goes to the running program, which opens it or says that
+// it does not exist.
 void HandOver(int fd, const std::vector<std::string>& arguments) {
   if (!arguments.empty()) {
     std::string path = kiv::UnquotedArgument(arguments[0]);
     struct stat st;
-    if (!path.empty() && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    const bool found = !path.empty() && stat(path.c_str(), &st) == 0;
+    const bool missing = !path.empty() && !found && errno == ENOENT;
+    if ((found && S_ISREG(st.st_mode)) || missing) {
       // The running program has a working folder of its own.
       std::string full = QFileInfo(QString::fromStdString(path)).absoluteFilePath().toStdString();
       kiv::wm::WriteRecords(fd, kiv::wm::CommandRecords({full}, kiv::wm::kOpen));
