@@ -240,7 +240,7 @@ void TMainForm::FormShow() {
     std::string path = UnquotedArgument(arguments_[0]);
     // An existing file is opened; a missing one is named in a box.
     const QFileInfo named(QString::fromStdString(path));
-    if (!path.empty() && (named.isFile() || !named.exists()))
+    if (!path.empty() && (named.isFile() || (!named.exists() && !IsOptionArgument(arguments_[0]))))
       PostKivMessage(this, chain::kOpenArgument);
   }
   if (ParamInt("startup minimized", 0) != 0) PostKivMessage(this, wm::kMinimise);

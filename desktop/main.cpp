@@ -51,7 +51,7 @@ void HandOver(int fd, const std::vector<std::string>& arguments) {
     std::string path = kiv::UnquotedArgument(arguments[0]);
     struct stat st;
     const bool found = !path.empty() && stat(path.c_str(), &st) == 0;
-    const bool missing = !path.empty() && !found && errno == ENOENT;
+    const bool missing = !path.empty() && !found && errno == ENOENT && !kiv::IsOptionArgument(arguments[0]);
     if ((found && S_ISREG(st.st_mode)) || missing) {
       // The running program has a working folder of its own.
       std::string full = QFileInfo(QString::fromStdString(path)).absoluteFilePath().toStdString();

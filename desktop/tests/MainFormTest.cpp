@@ -209,6 +209,15 @@ TEST_F(MainForm, MissingFileIsNamed) {
     EXPECT_EQ(prompter.Calls()[0].icon, kiv::BoxIcon::kError);
     EXPECT_EQ(prompter.Calls()[0].caption, started.windowTitle());
   }
+  // Options are not files: no box for them.
+  for (const char* option : {"-s", "/S", "-platform"}) {
+    desktoptest::FakePrompter prompter;
+    kiv::TMainForm started({option});
+    started.FormCreate(FakeSource(driver));
+    started.show();
+    desktoptest::Drain();
+    EXPECT_TRUE(prompter.Calls().empty()) << option;
+  }
   form->FormCreate(FakeSource(driver));
   desktoptest::FakePrompter prompter;
   Post({missing}, kiv::wm::kOpen);
