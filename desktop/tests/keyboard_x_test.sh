@@ -28,6 +28,7 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+trap 'exit 1' TERM INT # a timeout still ends Xvfb and the program
 fail() {
   echo "FAIL: $*"
   [ -f "$work/stderr.txt" ] && sed 's/^/  program: /' "$work/stderr.txt"
