@@ -1,5 +1,6 @@
 #include "PrivateFolder.h"
 
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -49,6 +50,22 @@ std::string StagingFolder() {
     base = std::getenv("TMPDIR");
   if (!base || base[0] != '/') base = "/tmp";
   return std::string(base) + "/" + UserFolderName();
+}
+
+std::string XdgUserFolder(const char* variable, const char* homeRelative) {
+  const char* base = std::getenv(variable);
+  if (base && base[0] == '/') return std::string(base) + "/kivora";
+  std::string home;
+  const char* env = std::getenv("HOME");
+  if (env && env[0] == '/') {
+    home = env;
+  } else {
+    const passwd* pw = getpwuid(getuid());
+    if (pw && pw->pw_dir && pw->pw_dir[0] == '/') home = pw->pw_dir;
+  }
+  if (home.empty()) return std::string();
+  if (home.size() > 1 && home.back() == '/') home.pop_back();
+  return home + homeRelative + "/kivora";
 }
 
 }  // namespace zk

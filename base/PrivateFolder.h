@@ -35,4 +35,11 @@ FolderRefusal InspectPrivateFolder(const std::string& path);
 // in /tmp.
 std::string StagingFolder();
 
+// The user's own folder of one kind: $<variable>/kivora when the variable
+// holds an absolute path, else <home><homeRelative>/kivora (home: an
+// absolute $HOME, else the password database's); no trailing "/". Empty
+// when no home is known. XdgUserFolder("XDG_STATE_HOME", "/.local/state")
+// is where the logs go.
+std::string XdgUserFolder(const char* variable, const char* homeRelative);
+
 }  // namespace zk

@@ -238,11 +238,21 @@ void TMainForm::FormShow() {
   choice.cipherIndex = ParamInt("cipher", choice.cipherIndex);
   if (!arguments_.empty()) {
     std::string path = UnquotedArgument(arguments_[0]);
-    if (!path.empty() && QFileInfo(QString::fromStdString(path)).isFile())
+    // An existing file is opened; a missing one is named in a box.
+    const QFileInfo named(QString::fromStdString(path));
+    if (!path.empty() && (named.isFile() || (!named.exists() && !IsOptionArgument(arguments_[0]))))
       PostKivMessage(this, chain::kOpenArgument);
   }
   if (ParamInt("startup minimized", 0) != 0) PostKivMessage(this, wm::kMinimise);
   ShowStartNotes(this, driver_);
+}
+
+bool TMainForm::SayIfMissing(const std::string& path) {
+  if (QFileInfo::exists(QString::fromStdString(path))) return false;
+  CurrentPrompter().Message(this, windowTitle(),
+                            GetResText(texts_, txt::kFileDoesNotExist) + "\n" + QString::fromStdString(path),
+                            BoxIcon::kError, BoxButtons::kOk);
+  return true;
 }
 
 int32_t TMainForm::ParamInt(const char* name, int32_t def) const {
@@ -300,6 +310,13 @@ void TMainForm::Dispatch(uint32_t message, uint32_t wParam, uint32_t lParam) {
         LogHandled(message);
         return;
       }
+      // A file to open that is not there is named, and the shown secret
+      // stays.
+      if (message == wm::kOpen && !receiver_.WorkingFiles().empty() &&
+          SayIfMissing(receiver_.WorkingFiles().front())) {
+        LogHandled(message);
+        return;
+      }
       // New safe closes the shown secret; open and new-in-carrier once
       // they have a name. A close the user refuses ends the command.
       if ((message == wm::kNewSafe ||
@@ -336,7 +353,8 @@ void TMainForm::Dispatch(uint32_t message, uint32_t wParam, uint32_t lParam) {
       return;
     case chain::kOpenArgument:
       LogHandled(message);
-      if (!arguments_.empty()) OpenSecretPath(*this, UnquotedArgument(arguments_[0]));
+      if (!arguments_.empty() && !SayIfMissing(UnquotedArgument(arguments_[0])))
+        OpenSecretPath(*this, UnquotedArgument(arguments_[0]));
       return;
     default:
       if (RunSecretChainMessage(*this, message)) return;
@@ -702,6 +720,11 @@ void TMainForm::ShowView(int32_t kind) {
   PageControlView->show();
   PanelLeft->setVisible(kind == 3);
   MainSplitter->handle(1)->setVisible(kind == 3);
+  // The shown content takes the keyboard: the message's text, the file's
+  // rows, the safe's list.
+  if (kind == 1) MemoMessage->setFocus(Qt::OtherFocusReason);
+  else if (kind == 2) ListViewOneFile->setFocus(Qt::OtherFocusReason);
+  else if (kind == 3) ListViewSafe->setFocus(Qt::OtherFocusReason);
 }
 
 void TMainForm::HideView() {

@@ -172,6 +172,9 @@ class TMainForm : public QMainWindow, public SafeWindowView, public OneFileView,
   void Relayout(bool narrower);
   // Closes the secret before a command that replaces it; false: refused.
   bool CloseForCommand();
+  // A file named to be opened that does not exist: an error box naming it,
+  // and true.
+  bool SayIfMissing(const std::string& path);
   void HandleMessage(uint32_t message, uint32_t wParam, uint32_t lParam);
   void Dispatch(uint32_t message, uint32_t wParam, uint32_t lParam);
   // The start of commands 1045-1048.

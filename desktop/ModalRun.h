@@ -14,4 +14,10 @@ int RunModal(QDialog* dialog);
 // empty: nobody acts and the dialog waits for the user.
 void SetModalDriver(std::function<void(QDialog*)> driver);
 
+// Once per program: whenever a modal window (dialog, message box, file
+// dialog, wait or progress window) goes away and none of the program's
+// windows is left active, the window under it is made active again, so its
+// shortcuts answer at once.
+void KeepActivationAfterModals();
+
 }  // namespace kiv

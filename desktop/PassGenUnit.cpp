@@ -18,6 +18,7 @@
 #include "ToolkitObject.h"
 #include "Wipe.h"
 #include "desktop/CommonUnit.h"
+#include "desktop/KeyDialogsUnit.h"
 #include "desktop/PasswordGeneratorHook.h"
 #include "desktop/TextIds.h"
 #include "desktop/WizardTextIds.h"
@@ -95,8 +96,13 @@ TFormPasswdGen::TFormPasswdGen(zk::ITextRes* texts, zk::IAppParam* params, QWidg
   r1->addWidget(LabeledEditPasswd, 1);
   r1->addWidget(sbCopyToClipBoard);
   ff->addRow(GetResText(texts, txt::kPassGenPassword), r1);
+  GaugeFixed = new PasswordGauge(LabeledEditPasswd, fixed);
+  ff->addRow(GetResText(texts, txt::kQuality), GaugeFixed->Row);
   BitBtnGenerate = new QPushButton(GetResText(texts, txt::kGenerate), fixed);
   BitBtnGenerate->setObjectName("BitBtnGenerate");
+  // An empty phrase would give a fixed, widely known password: Generate
+  // waits for a phrase.
+  BitBtnGenerate->setEnabled(false);
   ff->addRow(QString(), BitBtnGenerate);
   PageControlMain->addWidget(fixed);
 
@@ -114,6 +120,8 @@ TFormPasswdGen::TFormPasswdGen(zk::ITextRes* texts, zk::IAppParam* params, QWidg
   r2->addWidget(LabeledEditRandomPass, 1);
   r2->addWidget(sbCopyRandPass);
   rf->addRow(GetResText(texts, txt::kPassGenPassword), r2);
+  GaugeRandom = new PasswordGauge(LabeledEditRandomPass, random);
+  rf->addRow(GetResText(texts, txt::kQuality), GaugeRandom->Row);
   BitBtnGeneRand = new QPushButton(GetResText(texts, txt::kGenerate), random);
   BitBtnGeneRand->setObjectName("BitBtnGeneRand");
   rf->addRow(QString(), BitBtnGeneRand);
@@ -126,10 +134,12 @@ TFormPasswdGen::TFormPasswdGen(zk::ITextRes* texts, zk::IAppParam* params, QWidg
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(top, 1);
   layout->addLayout(MakeButtonRow({BitBtnClose}));
-  resize(500, 230);
+  resize(500, 290);
 
   connect(ListViewIcons, &QListWidget::currentRowChanged, PageControlMain,
           &QStackedWidget::setCurrentIndex);
+  connect(LabeledEditSrcPhrase, &QLineEdit::textChanged, this,
+          [this](const QString& phrase) { BitBtnGenerate->setEnabled(!phrase.isEmpty()); });
   connect(BitBtnGenerate, &QPushButton::clicked, this, &TFormPasswdGen::BitBtnGenerateClick);
   connect(BitBtnGeneRand, &QPushButton::clicked, this, &TFormPasswdGen::BitBtnGeneRandClick);
   connect(BitBtnClose, &QPushButton::clicked, this, &TFormPasswdGen::BitBtnCloseClick);
@@ -156,6 +166,8 @@ void TFormPasswdGen::showEvent(QShowEvent* e) {
       StartFailure(QApplication::applicationName(),
                    "Can not create the object of SetPassword class!", -2);
   }
+  GaugeFixed->Start();
+  GaugeRandom->Start();
 }
 
 void TFormPasswdGen::hideEvent(QHideEvent* e) {
@@ -171,6 +183,7 @@ void TFormPasswdGen::BitBtnGenerateClick() {
   const uint32_t size = ClampedSize(UpDownSizePass);
   std::vector<char> buf(size + 1, 0);
   QByteArray phrase = LabeledEditSrcPhrase->text().toUtf8();
+  if (phrase.isEmpty()) return;
   if (generator_->PasswordFromSeed(phrase.constData(), size, buf.data()) == 0) {
     buf[size] = 0;
     LabeledEditPasswd->setText(QString::fromLatin1(buf.data()));

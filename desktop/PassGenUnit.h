@@ -17,6 +17,8 @@ class QToolButton;
 
 namespace kiv {
 
+class PasswordGauge;
+
 inline constexpr int kGeneratedMax = 56;
 
 // The size edit's text read as an unsigned number: above 56 is 56, 0 and
@@ -41,6 +43,9 @@ class TFormPasswdGen : public QDialog {
   QPushButton* BitBtnGeneRand;
   QToolButton* sbCopyRandPass;
   QPushButton* BitBtnClose;
+  // The quality of each generated password, as the password dialogs show it.
+  PasswordGauge* GaugeFixed;
+  PasswordGauge* GaugeRandom;
 
   void BitBtnGenerateClick();
   void BitBtnGeneRandClick();

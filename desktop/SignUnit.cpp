@@ -98,7 +98,9 @@ TFormSignCreate::TFormSignCreate(zk::ITextRes* texts, zk::IKeysCtrl* keys, QWidg
   }
   ComboBoxPrivKeys->setCurrentIndex(count ? 0 : -1);
   for (int32_t h = 1; h <= 4; ++h) ComboBoxHash->addItem(HashName(texts, h));
-  ComboBoxHash->setCurrentIndex(1);
+  // SHA 256 at start: SHA-1 and MD5 admit chosen-prefix collisions. Every
+  // hash stays in the list.
+  ComboBoxHash->setCurrentIndex(2);
 
   connect(SpeedButtonFileSelect, &QToolButton::clicked, this, &TFormSignCreate::SpeedButtonFileSelectClick);
   connect(SpeedButtonSignFile, &QToolButton::clicked, this, &TFormSignCreate::SpeedButtonSignFileClick);

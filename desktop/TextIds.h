@@ -165,6 +165,7 @@ inline constexpr int32_t kViewerSaveFailed = 2407;  // The file could not be wri
 inline constexpr int32_t kViewerSaved = 2408;  // The file was saved.
 inline constexpr int32_t kWipeSkipped = 2500;  // These were not wiped (missing, a folder, a link or not an...
 inline constexpr int32_t kWipeFailed = 2501;  // A write failed, so these were kept:
+inline constexpr int32_t kFileDoesNotExist = 2900;  // This file does not exist:
 
 // The texts this part of the program shows, for the test over the
 // shipped language files.
@@ -196,6 +197,7 @@ inline constexpr int32_t kDesktopTextIds[] = {
     kDontShowAgain, kAboutCaption, kAboutHtml, kCarrierWarning, kViewerCaption, kViewerSaveHint,
     kViewerCopyHint, kViewerExitHint, kViewerSaveTitle, kViewerSaveFilter, kViewerSaveFailed,
     kViewerSaved, kStagingFolderRefused, kStagingFolderLink, kStagingFolderOtherOwner, kStagingFolderNotFolder,
+    kFileDoesNotExist,
 };
 
 }  // namespace kiv::txt

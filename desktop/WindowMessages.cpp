@@ -31,4 +31,9 @@ bool HasSwitch(const std::vector<std::string>& arguments, char letter) {
   return false;
 }
 
+bool IsOptionArgument(const std::string& argument) {
+  if (!argument.empty() && argument[0] == '-') return true;
+  return argument.size() == 2 && argument[0] == '/' && std::isalpha(static_cast<unsigned char>(argument[1]));
+}
+
 }  // namespace kiv

@@ -34,5 +34,9 @@ std::string UnquotedArgument(const std::string& argument);
 
 // True when an argument is the switch letter (either case) after "-" or "/".
 bool HasSwitch(const std::vector<std::string>& arguments, char letter);
+// An argument that is an option, not a file: a switch as HasSwitch reads
+// them ("-s", "/S") or anything beginning with "-". Such an argument is
+// never reported as a missing file.
+bool IsOptionArgument(const std::string& argument);
 
 }  // namespace kiv

@@ -3,11 +3,13 @@
 #include <QApplication>
 #include <QDialog>
 #include <QGuiApplication>
+#include <QProxyStyle>
 #include <QFileInfo>
 #include <QTimer>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -28,13 +30,29 @@ extern "C" __attribute__((visibility("default"), used)) const char* __lsan_defau
 
 namespace {
 
-// A second start: its first argument, when it names an existing file, goes
-// to the running program, which opens it.
+// Alt pressed and released alone does not put the menu bar into keyboard
+// mode: in that mode plain letters open menus and run their commands, and a
+// stray Alt (the release of a window switch) would turn the next typed
+// words into commands. The menus still open with Alt and their access key.
+class NoAltMenuStyle : public QProxyStyle {
+ public:
+  int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                QStyleHintReturn* data) const override {
+    if (hint == QStyle::SH_MenuBar_AltKeyNavigation) return 0;
+    return QProxyStyle::styleHint(hint, option, widget, data);
+  }
+};
+
+// A second start: its first argument, when it names an existing file or
+// nothing at all, goes to the running program, which opens it or says that
+// it does not exist.
 void HandOver(int fd, const std::vector<std::string>& arguments) {
   if (!arguments.empty()) {
     std::string path = kiv::UnquotedArgument(arguments[0]);
     struct stat st;
-    if (!path.empty() && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    const bool found = !path.empty() && stat(path.c_str(), &st) == 0;
+    const bool missing = !path.empty() && !found && errno == ENOENT && !kiv::IsOptionArgument(arguments[0]);
+    if ((found && S_ISREG(st.st_mode)) || missing) {
       // The running program has a working folder of its own.
       std::string full = QFileInfo(QString::fromStdString(path)).absoluteFilePath().toStdString();
       kiv::wm::WriteRecords(fd, kiv::wm::CommandRecords({full}, kiv::wm::kOpen));
@@ -57,6 +75,8 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName("Kivora");
   QApplication::setWindowIcon(kiv::ProgramIcon());
+  QApplication::setStyle(new NoAltMenuStyle);
+  kiv::KeepActivationAfterModals();
   // Without a screen (offscreen or minimal platform) nobody can answer a
   // dialog: each one is cancelled at once, as message boxes are, so a
   // headless run never waits forever.

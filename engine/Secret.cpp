@@ -951,7 +951,8 @@ class Secret final
   // the medium; a carrier keeps its file times.
   StatusCode PutInPlace(FileReplacement& replacement) {
     uint32_t created = 0, modified = 0;
-    if (carrier_) FileWrapTimes(medium_, &created, &modified);
+    ExactTime exact;
+    if (carrier_) FileWrapTimes(medium_, &created, &modified, &exact);
     StatusCode st = replacement.Commit();
     if (st != kOk) return st;
     Held<IFileStrem> fresh;
@@ -962,7 +963,8 @@ class Secret final
       return kOk;
     }
     fs_->SetFileTimes(path_, created, modified);
-    return MakeFileWrapWithTimes(fs_, fresh, path_, created, modified, &medium_);
+    PutExactTimeBack(path_, modified, exact);
+    return MakeFileWrapWithTimes(fs_, fresh, path_, created, modified, &medium_, exact);
   }
 
   StatusCode DeleteFromCarrier() {

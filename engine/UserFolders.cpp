@@ -2,7 +2,6 @@
 
 #include "PrivateFolder.h"
 
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,31 +10,9 @@
 
 namespace zk::engine {
 
-namespace {
+std::string UserConfigFolder() { return zk::XdgUserFolder("XDG_CONFIG_HOME", "/.config"); }
 
-// $HOME when absolute, else the password database's home of the user.
-std::string HomeFolder() {
-  const char* home = std::getenv("HOME");
-  if (home && home[0] == '/') return home;
-  const passwd* pw = getpwuid(getuid());
-  if (pw && pw->pw_dir && pw->pw_dir[0] == '/') return pw->pw_dir;
-  return std::string();
-}
-
-std::string XdgFolder(const char* variable, const char* fallback) {
-  const char* base = std::getenv(variable);
-  if (base && base[0] == '/') return std::string(base) + "/kivora";
-  std::string home = HomeFolder();
-  if (home.empty()) return std::string();
-  if (home.size() > 1 && home.back() == '/') home.pop_back();
-  return home + fallback + "/kivora";
-}
-
-}  // namespace
-
-std::string UserConfigFolder() { return XdgFolder("XDG_CONFIG_HOME", "/.config"); }
-
-std::string UserDataFolder() { return XdgFolder("XDG_DATA_HOME", "/.local/share"); }
+std::string UserDataFolder() { return zk::XdgUserFolder("XDG_DATA_HOME", "/.local/share"); }
 
 StatusCode MakePrivateFolder(const std::string& path) {
   if (path.empty() || path[0] != '/') return kCannotOpen;

@@ -1,4 +1,4 @@
-// Status texts, the log file beside the running program, per-thread call
+// Status texts, the log file in the user's state folder, per-thread call
 // traces and the fatal stop.
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "PrivateFolder.h"
 #include "ProgramFolder.h"
 #include "zk5main.h"
 
@@ -75,27 +76,48 @@ constexpr Message kMessages[] = {
 
 // The log and trace state lives for the whole process; the locks are never
 // destroyed, since a fatal stop may run while one is held.
+//
+// The log is the user's own: <state folder>/<program name>.log, the state
+// folder being $XDG_STATE_HOME/kivora (else ~/.local/state/kivora), made
+// 0700 and the file 0600. Nothing is written beside the program, whose
+// folder may be shared and read-only. The file is made when the first line
+// is written, so a run that logs nothing leaves nothing behind.
 struct Log {
   std::mutex* lock = new std::mutex;
   int fd = -1;
+  bool tried = false;
 
-  Log() {
-    // The path is taken into 1024 bytes: a longer one is cut there.
-    std::string path = zk::ProgramPath();
-    if (path.empty()) return;
-    if (path.size() > 1024 - 1) path.resize(1024 - 1);
-    path += ".log";
-    fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-    if (fd < 0) fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, S_IRUSR | S_IWUSR);
-  }
   ~Log() {
     if (fd >= 0) close(fd);
     fd = -1;
   }
 
+  // Under the lock: opens the file for appending, once per process.
+  void Open() {
+    if (tried) return;
+    tried = true;
+    const std::string program = zk::ProgramPath();
+    const std::string folder = zk::XdgUserFolder("XDG_STATE_HOME", "/.local/state");
+    if (program.empty() || folder.empty()) return;
+    if (zk::PreparePrivateFolder(folder, true) != zk::FolderRefusal::kNone) return;
+    // The path is taken into 1024 bytes: a longer one is cut there.
+    std::string path = folder + "/" + program.substr(program.rfind('/') + 1);
+    if (path.size() > 1024 - 1) path.resize(1024 - 1);
+    path += ".log";
+    fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, S_IRUSR | S_IWUSR);
+    struct stat st;
+    if (fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 07777) != 0600)
+      fchmod(fd, 0600);
+    if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+      close(fd);
+      fd = -1;
+    }
+  }
+
   // Text mode: every "\n" goes to the file as CR LF. One write call per
   // piece, as the entry's pieces are written one by one.
   void Put(const char* text) {
+    Open();
     if (fd < 0) return;
     std::string out;
     for (const char* p = text; *p; ++p) {

@@ -434,18 +434,36 @@ TEST_F(Signatures, CreateFillsListsAndSigns) {
   QStringList hashes;
   for (int i = 0; i < 4; ++i) hashes << form.ComboBoxHash->itemText(i);
   EXPECT_EQ(hashes, QStringList({"MD5", "SHA", "SHA 256", "T609"}));
-  EXPECT_EQ(form.ComboBoxHash->currentIndex(), 1);
+  EXPECT_EQ(form.ComboBoxHash->currentIndex(), 2);
   prompter.AnswerPath("/tmp/report.final.txt");
   form.SpeedButtonFileSelectClick();
   EXPECT_EQ(form.LabeledEditFileSign->text(), "/tmp/report.kvg");
   form.ComboBoxPrivKeys->setCurrentIndex(1);
   form.BitBtnCreateClick();
-  EXPECT_EQ(keys->sign->calls, std::vector<std::string>({"sign /tmp/report.final.txt /tmp/report.kvg 1 2"}));
+  EXPECT_EQ(keys->sign->calls, std::vector<std::string>({"sign /tmp/report.final.txt /tmp/report.kvg 1 3"}));
   EXPECT_EQ(Texts(prompter), std::vector<QString>({"T1742"}));
   keys->sign->signResult = -101;
   form.BitBtnCreateClick();
   EXPECT_EQ(Texts(prompter).back(), "T1735\n T908");
   EXPECT_EQ(keys->sign->GetRefCount(), 1);  // each use released
+}
+
+// The hash a signature is made with: SHA 256 (code 3) unless another is
+// chosen; each of the four can still be chosen.
+TEST_F(Signatures, HashDefaultsToSha256) {
+  const std::pair<int, const char*> rows[] = {
+      {-1, "3"}, {0, "1"}, {1, "2"}, {2, "3"}, {3, "4"},
+  };
+  for (auto [row, code] : rows) {
+    SCOPED_TRACE(row);
+    keys->sign->calls.clear();
+    kiv::TFormSignCreate form(texts, keys);
+    if (row >= 0) form.ComboBoxHash->setCurrentIndex(row);
+    form.LabeledEditFile->setText("/tmp/f");
+    form.LabeledEditFileSign->setText("/tmp/f.kvg");
+    form.BitBtnCreateClick();
+    EXPECT_EQ(keys->sign->calls, std::vector<std::string>({std::string("sign /tmp/f /tmp/f.kvg 0 ") + code}));
+  }
 }
 
 TEST_F(Signatures, CreateWithoutKeyPairs) {

@@ -185,6 +185,50 @@ TEST_F(MainForm, NoStartNotesNoBox) {
   EXPECT_TRUE(prompter.Calls().empty());
 }
 
+// A file to open that does not exist, named on the command line or sent by
+// a second start: an error box names it; nothing is opened and the shown
+// secret stays.
+TEST_F(MainForm, MissingFileIsNamed) {
+  zktest::TempDir dir;
+  const std::string missing = dir.File("no such.kvs");
+  const QString said = kiv::GetResText(driver->texts, kiv::txt::kFileDoesNotExist) + "\n" +
+                       QString::fromStdString(missing);
+  std::vector<std::string> pages;
+  kiv::SetModalDriver([&pages](QDialog* d) {
+    pages.push_back(d->objectName().toStdString());
+    d->reject();
+  });
+  {
+    desktoptest::FakePrompter prompter;
+    kiv::TMainForm started({"\"" + missing + "\""});
+    started.FormCreate(FakeSource(driver));
+    started.show();
+    desktoptest::Drain();
+    ASSERT_EQ(prompter.Calls().size(), 1u);
+    EXPECT_EQ(prompter.Calls()[0].text, said);
+    EXPECT_EQ(prompter.Calls()[0].icon, kiv::BoxIcon::kError);
+    EXPECT_EQ(prompter.Calls()[0].caption, started.windowTitle());
+  }
+  // Options are not files: no box for them.
+  for (const char* option : {"-s", "/S", "-platform"}) {
+    desktoptest::FakePrompter prompter;
+    kiv::TMainForm started({option});
+    started.FormCreate(FakeSource(driver));
+    started.show();
+    desktoptest::Drain();
+    EXPECT_TRUE(prompter.Calls().empty()) << option;
+  }
+  form->FormCreate(FakeSource(driver));
+  desktoptest::FakePrompter prompter;
+  Post({missing}, kiv::wm::kOpen);
+  ASSERT_EQ(prompter.Calls().size(), 1u);
+  EXPECT_EQ(prompter.Calls()[0].text, said);
+  EXPECT_TRUE(pages.empty()) << "no password window for a missing file";
+  EXPECT_EQ(form->Model().Kind(), 0);
+  kiv::SetModalDriver({});
+  EXPECT_EQ(handled.Numbers(), (std::vector<uint32_t>{1037, 1046}));
+}
+
 struct Runtime : MainForm {
   void SetUp() override {
     MainForm::SetUp();

@@ -207,7 +207,8 @@ TEST(ProgramStart, SecondStartHandsItsFileToTheFirst) {
   ASSERT_TRUE(p.WaitListening());
   std::string file = p.dir.File("a secret.kvs");
   std::ofstream(file) << "x";
-  // A quoted path of an existing file, a missing file, no argument.
+  // A quoted path of an existing file, a missing file (handed over too, so
+  // that the first program says it does not exist), no argument.
   EXPECT_EQ(p.Run({"\"" + file + "\""}), 0);
   EXPECT_EQ(p.Run({p.dir.File("missing.kvs")}), 0);
   EXPECT_EQ(p.Run({}), 0);
@@ -215,8 +216,9 @@ TEST(ProgramStart, SecondStartHandsItsFileToTheFirst) {
   std::string rel = fs::relative(file, fs::current_path()).string();
   EXPECT_EQ(p.Run({rel}), 0);
   ASSERT_TRUE(p.Send({{kiv::wm::kMinimise, 0, 0}}));
-  std::vector<std::string> log = p.WaitLog(3);
-  EXPECT_EQ(log, (std::vector<std::string>{"1046\t" + file, "1046\t" + file, "1049\t" + file}));
+  std::vector<std::string> log = p.WaitLog(4);
+  EXPECT_EQ(log, (std::vector<std::string>{"1046\t" + file, "1046\t" + p.dir.File("missing.kvs"),
+                                           "1046\t" + file, "1049\t" + file}));
   // Each 1046 ran the open step on the name (its probe), and the password
   // window nobody can answer was cancelled: the first program still runs.
   EXPECT_EQ(ReadText(p.dir.File("engine.log")), "probe " + file + "\nprobe " + file + "\n");

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -30,6 +31,7 @@
 #include "desktop/ModalRun.h"
 #include "desktop/NewSecretChainUnit.h"
 #include "desktop/OpenWizardUnit.h"
+#include "desktop/KeyDialogsUnit.h"
 #include "desktop/PassGenUnit.h"
 #include "desktop/ProgressUnit.h"
 #include "desktop/SecretParamsUnit.h"
@@ -288,6 +290,7 @@ TEST_F(Chains, OpenFromAnotherProcessOpensTheFirstName) {
     Find<QLineEdit>(d, "LabeledEditPasswd")->setText("pw");
     Click(d, "BitBtnNext");
   }};
+  WriteAll(Path("a.kvs"), "a secret");
   Send(*form, {Path("a.kvs"), Path("b c.bmp")}, kiv::wm::kOpen);
   Run();
   EXPECT_EQ(log.calls, (std::vector<std::string>{"probe " + Path("a.kvs") + " 1",
@@ -727,6 +730,43 @@ TEST(Generator, HidingClearsAndCloseStoresBothSizes) {
     EXPECT_EQ(params->values["size of fixed password"], "20");
     EXPECT_EQ(params->values["size of random password"], "9");
     EXPECT_EQ(params->saves, 1);
+  }
+  texts->Release();
+  params->Release();
+}
+
+// No fixed password from an empty phrase (it would be the same known
+// password for everyone): Generate is off until a phrase is typed, and a
+// click then makes nothing. Each generated password shows its quality.
+TEST(Generator, NothingFromAnEmptyPhraseAndEveryResultIsGauged) {
+  desktoptest::App();
+  auto* params = new desktoptest::FakeAppParam();
+  auto* texts = new desktoptest::FakeTextRes();
+  {
+    kiv::TFormPasswdGen w(texts, params);
+    w.show();
+    w.UpDownSizePass->setValue(16);
+    EXPECT_FALSE(w.BitBtnGenerate->isEnabled());
+    w.BitBtnGenerateClick();
+    EXPECT_TRUE(w.LabeledEditPasswd->text().isEmpty());
+    EXPECT_EQ(w.GaugeFixed->Bar->value(), 0);
+    w.LabeledEditSrcPhrase->setText("a phrase of mine");
+    EXPECT_TRUE(w.BitBtnGenerate->isEnabled());
+    w.BitBtnGenerateClick();
+    EXPECT_EQ(w.LabeledEditPasswd->text().size(), 16);
+    EXPECT_GT(w.GaugeFixed->Bar->value(), 0);
+    EXPECT_EQ(w.GaugeFixed->Percent->text(), QString::number(w.GaugeFixed->Bar->value()) + "%");
+    w.LabeledEditSrcPhrase->clear();
+    EXPECT_FALSE(w.BitBtnGenerate->isEnabled());
+    EXPECT_EQ(w.GaugeRandom->Bar->value(), 0);
+    w.UpDownRandSizePass->setValue(20);
+    w.BitBtnGeneRandClick();
+    EXPECT_EQ(w.LabeledEditRandomPass->text().size(), 20);
+    EXPECT_GT(w.GaugeRandom->Bar->value(), 0);
+    // Hiding empties the results, and their gauges with them.
+    w.hide();
+    EXPECT_EQ(w.GaugeFixed->Bar->value(), 0);
+    EXPECT_EQ(w.GaugeRandom->Bar->value(), 0);
   }
   texts->Release();
   params->Release();

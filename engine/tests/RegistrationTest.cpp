@@ -2,6 +2,7 @@
 // of the test's own, with the launcher replaced so command lines are
 // captured instead of run; and the regsvr32 program itself.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -209,7 +210,9 @@ TEST(LauncherTest, SplitsQuotedArgumentsAndReportsMissingPrograms) {
 }
 
 // regsvr32 run and waited for, as the engine's command line names it.
-int RunRegsvr32(const std::vector<std::string>& args, const std::string& mark) {
+// Its log goes to the state folder given (the test's own folder when none).
+int RunRegsvr32(const std::vector<std::string>& args, const std::string& mark,
+                const std::string& state = std::string()) {
   std::vector<std::string> all = {zktest::ProgramDir() + "/regsvr32"};
   all.insert(all.end(), args.begin(), args.end());
   std::vector<char*> argv;
@@ -218,6 +221,7 @@ int RunRegsvr32(const std::vector<std::string>& args, const std::string& mark) {
   pid_t pid = fork();
   if (pid == 0) {
     setenv("KIV_REGSVR32_MARK", mark.c_str(), 1);
+    setenv("XDG_STATE_HOME", (state.empty() ? mark.substr(0, mark.rfind('/')) : state).c_str(), 1);
     freopen("/dev/null", "w", stderr);
     freopen("/dev/null", "w", stdout);
     execv(argv[0], argv.data());
@@ -243,6 +247,30 @@ TEST(Regsvr32Test, CallsTheEntriesOfTheNamedLibrary) {
   EXPECT_EQ(RunRegsvr32({"-s", zktest::ProgramDir() + "/zk5main.so"}, mark), 4);
   EXPECT_EQ(RunRegsvr32({"-s"}, mark), 1);
   EXPECT_EQ(Text(mark), "register\nunregister\n");
+}
+
+// A failure is logged in the user's state folder (0700, the log 0600),
+// never beside the program; a run that logs nothing makes no file.
+TEST(Regsvr32Test, LogsFailuresInTheUsersStateFolder) {
+  zktest::TempDir dir;
+  const std::string state = dir.File("state");
+  const std::string log = state + "/kivora/regsvr32.log";
+  const std::string beside = zktest::ProgramDir() + "/regsvr32.log";
+  unlink(beside.c_str());
+  EXPECT_EQ(RunRegsvr32({"-s"}, dir.File("mark"), state), 1);
+  struct stat st;
+  EXPECT_NE(stat(state.c_str(), &st), 0) << "a run that logs nothing made the state folder";
+  EXPECT_EQ(RunRegsvr32({"-s", dir.File("none.so")}, dir.File("mark"), state), 3);
+  EXPECT_EQ(RunRegsvr32({"-s", zktest::ProgramDir() + "/zk5main.so"}, dir.File("mark"), state), 4);
+  const std::string text = Text(log);
+  EXPECT_EQ(text.rfind("regsvr32: cannot load " + dir.File("none.so") + ": ", 0), 0u) << text;
+  EXPECT_NE(text.find("\r\nregsvr32: " + zktest::ProgramDir() + "/zk5main.so has no DllRegisterServer\r\n"),
+            std::string::npos) << text;
+  ASSERT_EQ(stat(log.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  ASSERT_EQ(stat((state + "/kivora").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0700u);
+  EXPECT_NE(stat(beside.c_str(), &st), 0) << "regsvr32 wrote beside itself";
 }
 
 }  // namespace

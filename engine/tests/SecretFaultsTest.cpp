@@ -280,32 +280,41 @@ TEST(Faults, DeletePlainSecretFile) {
 
 namespace {
 
-// A carrier keeps its modification time through saves and a delete, and
-// its permissions through the rename.
+// A carrier keeps its modification time, to the nanosecond the file
+// system stores, through saves and a delete, and its permissions through
+// the rename.
 TEST(Faults, CarrierKeepsItsTimesAndPermissions) {
   LoadLibraries();
   zktest::TempDir dir;
+  const struct timespec kTimes[] = {{1500000000, 0}, {1500000000, 848123456}, {1765544870, 999999999}};
   for (int index : {0, 1}) {
-    const CarrierKind& kind = AllCarriers()[index];
-    SCOPED_TRACE(kind.name);
-    const std::string path = MakeCarrierFile(kind, dir, std::string("t") + kind.name);
-    if (path.empty()) GTEST_SKIP() << "ImageMagick is missing";
-    chmod(path.c_str(), 0640);
-    struct timespec times[2] = {{1500000000, 0}, {1500000000, 0}};
-    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
-    ASSERT_EQ(SaveMessage(path, kind.format, 2, 1, "pw", "hidden"), 0);
-    struct stat st;
-    ASSERT_EQ(stat(path.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mtime, 1500000000);
-    EXPECT_EQ(st.st_mode & 0777, 0640u);
-    Ref<zk::IKivSecret> secret(NewSecret());
-    zk::SecretParams p = Params(0, kind.format, 0, 0, "pw");
-    Ref<zk::IBase> content;
-    ASSERT_EQ(secret->Open(path.c_str(), &p, content.out()), 0);
-    ASSERT_EQ(secret->Delete(), 0);
-    ASSERT_EQ(stat(path.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mtime, 1500000000);
-    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    for (const struct timespec& when : kTimes) {
+      const CarrierKind& kind = AllCarriers()[index];
+      SCOPED_TRACE(std::string(kind.name) + " at " + std::to_string(when.tv_sec) + "." +
+                   std::to_string(when.tv_nsec));
+      const std::string path = MakeCarrierFile(kind, dir, std::string("t") + kind.name);
+      if (path.empty()) GTEST_SKIP() << "ImageMagick is missing";
+      chmod(path.c_str(), 0640);
+      struct timespec times[2] = {when, when};
+      ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+      struct stat st;
+      ASSERT_EQ(stat(path.c_str(), &st), 0);
+      ASSERT_EQ(st.st_mtim.tv_nsec, when.tv_nsec) << "the file system keeps no nanoseconds";
+      ASSERT_EQ(SaveMessage(path, kind.format, 2, 1, "pw", "hidden"), 0);
+      ASSERT_EQ(stat(path.c_str(), &st), 0);
+      EXPECT_EQ(st.st_mtim.tv_sec, when.tv_sec);
+      EXPECT_EQ(st.st_mtim.tv_nsec, when.tv_nsec);
+      EXPECT_EQ(st.st_mode & 0777, 0640u);
+      Ref<zk::IKivSecret> secret(NewSecret());
+      zk::SecretParams p = Params(0, kind.format, 0, 0, "pw");
+      Ref<zk::IBase> content;
+      ASSERT_EQ(secret->Open(path.c_str(), &p, content.out()), 0);
+      ASSERT_EQ(secret->Delete(), 0);
+      ASSERT_EQ(stat(path.c_str(), &st), 0);
+      EXPECT_EQ(st.st_mtim.tv_sec, when.tv_sec);
+      EXPECT_EQ(st.st_mtim.tv_nsec, when.tv_nsec);
+      EXPECT_EQ(st.st_mode & 0777, 0640u);
+    }
   }
 }
 

@@ -6,12 +6,19 @@
 # starts the installed bin/kivora under Xvfb as two users: the first opens a
 # secret made by the build tree, the second only starts. Each user's settings
 # are their own (0600 in a 0700 folder) and the prefix stays byte for byte.
+# Then, on the prefix read-only by its modes alone, the installed program and
+# the registration tool run as root (who writes past modes) and, when the
+# test runs as root, as a second system user (nobody): nothing under the
+# prefix changes (every file's checksum) and the log lines go to each user's
+# state folder ($XDG_STATE_HOME/kivora or ~/.local/state/kivora, 0700, the
+# log 0600).
 # A part that cannot run here is reported as SKIP and the test ends with 77
 # (skipped) once every other part passed. KIV_TEST_DISPLAY=:N picks the X
 # display for Xvfb (default: the first free one from :190).
 set -u
 build=$(cd "$1" && pwd)
 work=$(mktemp -d /tmp/kivinstall.XXXXXX)
+chmod 755 "$work" # the second user reaches the prefix
 prefix="$work/prefix"
 skipped=()
 pids=()
@@ -213,6 +220,62 @@ else
     [ "$(mode "$u/.config/kivora")" = 700 ] || fail "$u/.config/kivora is not 0700"
     [ "$(mode "$u/.config/kivora/kiv_config.txt")" = 600 ] || fail "$u's kiv_config.txt is not 0600"
     grep -q $'\r' "$u/.config/kivora/kiv_config.txt" || fail "$u's settings were not saved on close"
+    [ ! -e "$u/.local/state/kivora/Kivora.log" ] || fail "$u got a log with nothing to say"
+  done
+
+  echo "== root and a second user on a prefix read-only by its modes alone"
+  # Root writes past the modes: without the read-only mount, only the
+  # program itself keeps the prefix as it is.
+  if [ "$mounted" = 1 ]; then
+    umount "$prefix"
+    mounted=0
+  fi
+  # as_user <uid> <home> <command...>: becomes the command as that user,
+  # with a private home and no XDG_STATE_HOME, so the log goes to
+  # ~/.local/state; called in a subshell.
+  as_user() {
+    local uid=$1 home=$2
+    shift 2
+    mkdir -p "$home/run"
+    chmod 700 "$home" "$home/run"
+    local run=()
+    if [ "$uid" != "$(id -u)" ]; then
+      chown -R "$uid:$uid" "$home"
+      run=(setpriv --reuid="$uid" --regid="$uid" --clear-groups)
+    fi
+    cd "$home" && exec "${run[@]}" env -i PATH="$PATH" DISPLAY="$display" QT_QPA_PLATFORM=xcb HOME="$home" \
+      XDG_RUNTIME_DIR="$home/run" ${ASAN_OPTIONS:+ASAN_OPTIONS=$ASAN_OPTIONS} \
+      ${UBSAN_OPTIONS:+UBSAN_OPTIONS=$UBSAN_OPTIONS} "$@"
+  }
+  users=("$(id -u)")
+  if [ "$(id -u)" = 0 ]; then
+    if command -v setpriv > /dev/null && id -u nobody > /dev/null 2>&1; then
+      users+=("$(id -u nobody)")
+    else
+      skip second-user "setpriv or the user nobody is missing"
+    fi
+  fi
+  for uid in "${users[@]}"; do
+    home="$work/user$uid"
+    mkdir -p "$home"
+    # The program starts, makes its settings and ends.
+    as_user "$uid" "$home" "$prefix/bin/kivora" > "$home.stderr" 2>&1 &
+    kivora=$!
+    pids+=($kivora)
+    wait_for test -f "$home/.config/kivora/kiv_config.txt" ||
+      fail "user $uid: the program did not start: $(cat "$home.stderr")"
+    sleep 1
+    stop "$kivora"
+    # The registration tool logs what it cannot load.
+    (as_user "$uid" "$home" "$prefix/lib/kivora/regsvr32" -s "$work/no such.so" > /dev/null 2>&1)
+    [ $? = 3 ] || fail "user $uid: regsvr32 did not refuse a missing library"
+    log="$home/.local/state/kivora/regsvr32.log"
+    grep -qF "regsvr32: cannot load $work/no such.so" "$log" 2> /dev/null ||
+      fail "user $uid: the registration tool's log line is not in $log"
+    [ "$(mode "$home/.local/state/kivora")" = 700 ] || fail "user $uid: the state folder is not 0700"
+    [ "$(mode "$log")" = 600 ] || fail "user $uid: the log is not 0600"
+    [ "$(stat -c %u "$log")" = "$uid" ] || fail "user $uid: the log is not the user's"
+    [ "$(snapshot)" = "$before" ] || fail "user $uid changed the installed files: $(diff <(echo "$before") <(snapshot))"
   done
 fi
 

@@ -3,17 +3,52 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <regex>
 #include <string>
 #include <thread>
 
+#include <sys/stat.h>
+
 #include "ZkTestSupport.h"
+#include "PrivateFolder.h"
 #include "ProgramFolder.h"
 #include "zk5main.h"
 
 namespace {
 
-std::string LogPath() { return zk::ProgramPath() + ".log"; }
+// The log goes to the user's state folder, here a private one of this
+// test program, set before anything is logged (the file is made on the
+// first line) and removed by the parent process alone at the end (the fatal
+// stop's children end through exit, which runs static destructors). A log
+// beside the program from an older build is removed, so that its absence
+// below means something.
+class StateFolder : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    char tmpl[] = "/tmp/kivlog.XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    path_ = tmpl;
+    setenv("XDG_STATE_HOME", path_.c_str(), 1);
+    unlink((zk::ProgramPath() + ".log").c_str());
+  }
+  void TearDown() override {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  static const std::string& path() { return path_; }
+
+ private:
+  static inline std::string path_;
+};
+[[maybe_unused]] ::testing::Environment* const kStateFolder =
+    ::testing::AddGlobalTestEnvironment(new StateFolder);
+
+std::string ProgramName() {
+  std::string p = zk::ProgramPath();
+  return p.substr(p.rfind('/') + 1);
+}
+std::string LogPath() { return StateFolder::path() + "/kivora/" + ProgramName() + ".log"; }
 
 std::string LogBytes() {
   auto v = zktest::ReadFile(LogPath());
@@ -43,6 +78,32 @@ TEST(Log, TimedEntryHasDashesTimeBlankLineAndText) {
   std::regex want(kDashes + "\r\n" + kTime + "\r\n\r\ntimed text\r\n");
   EXPECT_TRUE(std::regex_match(got, want)) << got;
   EXPECT_EQ(Appended([] { zk_WriteTimedToLog(nullptr); }), "");
+}
+
+// The file is the user's alone (0600 in a 0700 folder), in the state
+// folder, and nothing is written beside the program.
+TEST(Log, LivesInTheUsersStateFolder) {
+  zk_WriteToLog("where");
+  EXPECT_EQ(zk::XdgUserFolder("XDG_STATE_HOME", "/.local/state"), StateFolder::path() + "/kivora");
+  struct stat st;
+  ASSERT_EQ(stat(LogPath().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  ASSERT_EQ(stat((StateFolder::path() + "/kivora").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0700u);
+  EXPECT_NE(stat((zk::ProgramPath() + ".log").c_str(), &st), 0);
+  EXPECT_NE(LogBytes().find("where\r\n"), std::string::npos);
+}
+
+// Without $XDG_STATE_HOME (or with a relative one) the folder is
+// ~/.local/state/kivora.
+TEST(Log, StateFolderFallsBackToHome) {
+  zktest::ScopedEnv home("HOME", "/home/someone/");
+  {
+    zktest::ScopedEnv state("XDG_STATE_HOME", nullptr);
+    EXPECT_EQ(zk::XdgUserFolder("XDG_STATE_HOME", "/.local/state"), "/home/someone/.local/state/kivora");
+  }
+  zktest::ScopedEnv state("XDG_STATE_HOME", "relative/state");
+  EXPECT_EQ(zk::XdgUserFolder("XDG_STATE_HOME", "/.local/state"), "/home/someone/.local/state/kivora");
 }
 
 TEST(Log, TracePopWithoutPushDoesNothing) {

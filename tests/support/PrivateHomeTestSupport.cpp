@@ -1,5 +1,6 @@
 // Built into every test program: before any test runs, HOME,
-// XDG_CONFIG_HOME and XDG_DATA_HOME point into a fresh private folder
+// XDG_CONFIG_HOME, XDG_DATA_HOME and XDG_STATE_HOME (the logs) point into a
+// fresh private folder
 // (removed at exit), so nothing a test starts (the engine driver, the
 // program, the registration) writes into the real home of whoever runs
 // the tests. Tests that need folders of their own set them again.
@@ -25,6 +26,7 @@ struct PrivateHome {
     setenv("HOME", folder.c_str(), 1);
     setenv("XDG_CONFIG_HOME", (folder + "/.config").c_str(), 1);
     setenv("XDG_DATA_HOME", (folder + "/.local/share").c_str(), 1);
+    setenv("XDG_STATE_HOME", (folder + "/.local/state").c_str(), 1);
   }
   ~PrivateHome() {
     // A forked child that exits (a death test, a process test) leaves the
