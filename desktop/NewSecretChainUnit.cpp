@@ -65,14 +65,26 @@ void Post(SecretChainView& f, uint32_t m) { PostKivMessage(f.Owner(), m); }
 // The bytes that open every stored secret (its masked prefix).
 constexpr uint64_t kSecretPrefixBytes = 10;
 
-// The content is shown by kind; a message's text is read into the view.
+// The first save of a new secret (its empty message or file) failed: the
+// user is told why (a carrier too small with both sizes), nothing is shown,
+// and the container page comes again so that another carrier can be chosen.
+void EmptySaveFailed(SecretChainView& f, StatusCode rc) {
+  ShowSecretError(f.Owner(), f.Texts(), f.Model().Secret(), rc, Text(f, txt::kSecretCreateFailed));
+  f.Model().AdoptContent(nullptr);
+  DropSecretObject(f);
+  Post(f, chain::kContainerType);
+}
+
+// The content is shown by kind; a message's text is read into the view. A
+// new message or file is first written empty into its file or carrier.
 void ShowContent(SecretChainView& f, bool isNew) {
   int32_t kind = 0;
   if (f.Model().Choice().contentKind == zk::kContentMessage) {
     zk::Held<zk::IMessage> m(QueryToolkitInterface<zk::IMessage>(f.Model().Content(), zk::id::KivIMessage));
     if (!m) return;
     if (isNew) {
-      m->SetText("");
+      const StatusCode rc = m->SetText("");
+      if (rc != 0) return EmptySaveFailed(f, rc);
     } else {
       // The window shows the text; a text that cannot be read shows nothing.
       HeldString text;
@@ -83,7 +95,10 @@ void ShowContent(SecretChainView& f, bool isNew) {
   } else if (f.Model().Choice().contentKind == zk::kContentFile) {
     zk::Held<zk::IKivFile> file(QueryToolkitInterface<zk::IKivFile>(f.Model().Content(), zk::id::KivIKivFile));
     if (!file) return;
-    if (isNew) file->LoadFromDisk(nullptr, 0, nullptr);
+    if (isNew) {
+      const StatusCode rc = file->LoadFromDisk(nullptr, 0, nullptr);
+      if (rc != 0) return EmptySaveFailed(f, rc);
+    }
     kind = 2;
     if (isNew) Post(f, chain::kAskFile);
   } else {
