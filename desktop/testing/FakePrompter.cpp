@@ -29,21 +29,21 @@ QString FakePrompter::NextPath() {
 }
 
 QString FakePrompter::OpenFile(QWidget*, const QString& title, const QString& folder,
-                                   const QString&) {
-  calls_.push_back({"open", title, folder, kiv::BoxIcon::kNone, kiv::BoxButtons::kOk, ModalUp()});
+                                   const QString& filter) {
+  calls_.push_back({"open", title, folder, kiv::BoxIcon::kNone, kiv::BoxButtons::kOk, ModalUp(), filter});
   return NextPath();
 }
 
 QStringList FakePrompter::OpenFiles(QWidget*, const QString& title, const QString& folder,
-                                        const QString&) {
-  calls_.push_back({"opens", title, folder, kiv::BoxIcon::kNone, kiv::BoxButtons::kOk, ModalUp()});
+                                        const QString& filter) {
+  calls_.push_back({"opens", title, folder, kiv::BoxIcon::kNone, kiv::BoxButtons::kOk, ModalUp(), filter});
   QString p = NextPath();
   return p.isEmpty() ? QStringList() : p.split('\n');
 }
 
 QString FakePrompter::SaveFile(QWidget*, const QString& title, const QString& path,
-                                   const QString&) {
-  calls_.push_back({"save", title, path, kiv::BoxIcon::kNone, kiv::BoxButtons::kOk, ModalUp()});
+                                   const QString& filter) {
+  calls_.push_back({"save", title, path, kiv::BoxIcon::kNone, kiv::BoxButtons::kOk, ModalUp(), filter});
   return NextPath();
 }
 

@@ -39,6 +39,43 @@ struct EndToEnd : ::testing::Test, desktoptest::MainWindowRig {
   void TearDown() override { form.reset(); }
 };
 
+// The file dialogs of Secret, New (by container kind) and Secret, Open, as
+// the shipped English texts make them: the titles, and the filters with the
+// carrier table's extensions in its order.
+TEST_F(EndToEnd, FileDialogsShowTheShippedTitlesAndFilters) {
+  struct Case {
+    int row;  // the container-type page's row
+    const char* kind;
+    const char* title;
+    const char* filter;
+  };
+  const Case cases[] = {
+      {0, "save", "Save the secret as", "Kivora secrets (*.kvs);;All files (*)"},
+      {1, "open", "Choose the picture", "Pictures (*.bmp *.png *.jpg *.jpeg *.gif);;All files (*)"},
+      {2, "open", "Choose the sound", "Sounds (*.wav *.mp3);;All files (*)"},
+      {3, "open", "Choose the document", "Text documents (*.txt);;All files (*)"},
+      {4, "open", "Choose the archive", "ZIP archives (*.zip);;All files (*)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    prompter.Clear();
+    // The dialog is cancelled; the container page comes again, cancelled.
+    pages = {Kind("ListViewTypes", 0), Kind("ListViewContTypes", c.row)};
+    form->mnSecretNewClick();
+    RunPages();
+    ASSERT_EQ(prompter.Calls().size(), 1u);
+    EXPECT_EQ(prompter.Calls()[0].kind.toStdString(), c.kind);
+    EXPECT_EQ(prompter.Calls()[0].caption.toStdString(), c.title);
+    EXPECT_EQ(prompter.Calls()[0].filter.toStdString(), c.filter);
+  }
+  prompter.Clear();
+  form->mnSecretOpenClick();
+  ASSERT_EQ(prompter.Calls().size(), 1u);
+  EXPECT_EQ(prompter.Calls()[0].caption.toStdString(), "Open a secret");
+  EXPECT_EQ(prompter.Calls()[0].filter.toStdString(),
+            "Secrets and carriers (*.kvs *.bmp *.png *.jpg *.jpeg *.gif *.wav *.mp3 *.txt *.zip);;All files (*)");
+}
+
 TEST_F(EndToEnd, MessageInABmpUnderAPassword) {
   const std::string bmp = dir.File("x.bmp");
   QImage image(160, 120, QImage::Format_RGB888);
