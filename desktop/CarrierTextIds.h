@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "kvSafeDriver.h"
+#include "zk5Steg.h"
 
 namespace kiv::txt {
 
@@ -89,10 +90,10 @@ struct CarrierKindText {
 };
 
 inline constexpr CarrierKindText kCarrierTooSmall[] = {
-    {1, txt::kPictureTooSmall},
-    {2, txt::kSoundTooSmall},
-    {4, txt::kTextTooSmall},
-    {6, txt::kArchiveTooSmall},
+    {zk::kCarrierImage, txt::kPictureTooSmall},
+    {zk::kCarrierSound, txt::kSoundTooSmall},
+    {zk::kCarrierText, txt::kTextTooSmall},
+    {zk::kCarrierArchive, txt::kArchiveTooSmall},
 };
 
 }  // namespace kiv

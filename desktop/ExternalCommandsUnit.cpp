@@ -10,6 +10,7 @@
 #include "desktop/NewSecretChainUnit.h"
 #include "desktop/Prompter.h"
 #include "desktop/TextIds.h"
+#include "kvCarrierFormats.h"
 
 namespace kiv {
 
@@ -56,7 +57,7 @@ bool HoldWhileModal(QObject* owner, std::function<void()> replay) {
 bool CarrierTypeAccepted(QWidget* owner, zk::ITextRes* texts, const std::string& path) {
   int32_t kind = 0, format = 0;
   // A secret file (".kvs") is not a carrier.
-  if (OpenKindsFromPath(path, kind, format) && kind != 1) return true;
+  if (OpenKindsFromPath(path, kind, format) && kind != zk::kContainerSecretFile) return true;
   CurrentPrompter().Message(owner, owner->windowTitle(), GetResText(texts, txt::kNotACarrier),
                             BoxIcon::kInformation, BoxButtons::kOk);
   return false;

@@ -26,13 +26,15 @@
 #include "desktop/WizardTextIds.h"
 #include "desktop/zk5Base.hpp"
 #include "ToolkitObject.h"
+#include "kvCarrierFormats.h"
 
 namespace kiv {
 
 namespace {
 
-QString UpperExt(const std::string& path) {
-  return QFileInfo(QString::fromStdString(path)).suffix().toUpper();
+// The carrier-table row a file's extension chooses; null for none.
+const zk::CarrierFormatRow* FormatOfPath(const std::string& path) {
+  return zk::CarrierFormatOfExtension(QFileInfo(QString::fromStdString(path)).suffix().toStdString());
 }
 
 QString Text(WindowContext& f, int32_t id) { return GetResText(f.Texts(), id); }
@@ -65,14 +67,26 @@ void Post(SecretChainView& f, uint32_t m) { PostKivMessage(f.Owner(), m); }
 // The bytes that open every stored secret (its masked prefix).
 constexpr uint64_t kSecretPrefixBytes = 10;
 
-// The content is shown by kind; a message's text is read into the view.
+// The first save of a new secret (its empty message or file) failed: the
+// user is told why (a carrier too small with both sizes), nothing is shown,
+// and the container page comes again so that another carrier can be chosen.
+void EmptySaveFailed(SecretChainView& f, StatusCode rc) {
+  ShowSecretError(f.Owner(), f.Texts(), f.Model().Secret(), rc, Text(f, txt::kSecretCreateFailed));
+  f.Model().AdoptContent(nullptr);
+  DropSecretObject(f);
+  Post(f, chain::kContainerType);
+}
+
+// The content is shown by kind; a message's text is read into the view. A
+// new message or file is first written empty into its file or carrier.
 void ShowContent(SecretChainView& f, bool isNew) {
   int32_t kind = 0;
   if (f.Model().Choice().contentKind == zk::kContentMessage) {
     zk::Held<zk::IMessage> m(QueryToolkitInterface<zk::IMessage>(f.Model().Content(), zk::id::KivIMessage));
     if (!m) return;
     if (isNew) {
-      m->SetText("");
+      const StatusCode rc = m->SetText("");
+      if (rc != 0) return EmptySaveFailed(f, rc);
     } else {
       // The window shows the text; a text that cannot be read shows nothing.
       HeldString text;
@@ -83,7 +97,10 @@ void ShowContent(SecretChainView& f, bool isNew) {
   } else if (f.Model().Choice().contentKind == zk::kContentFile) {
     zk::Held<zk::IKivFile> file(QueryToolkitInterface<zk::IKivFile>(f.Model().Content(), zk::id::KivIKivFile));
     if (!file) return;
-    if (isNew) file->LoadFromDisk(nullptr, 0, nullptr);
+    if (isNew) {
+      const StatusCode rc = file->LoadFromDisk(nullptr, 0, nullptr);
+      if (rc != 0) return EmptySaveFailed(f, rc);
+    }
     kind = 2;
     if (isNew) Post(f, chain::kAskFile);
   } else {
@@ -126,20 +143,22 @@ void ShowCarrierRefused(SecretChainView& f, const QString& caption, int32_t form
 
 bool NewSecretFileStep(SecretChainView& f) {
   Prompter& p = CurrentPrompter();
-  if (f.Model().Choice().containerKind == 1) {
-    const QString name = ChooseFileToWrite(f.Owner(), f.Texts(), Text(f, txt::kSaveSecretTitle), QString(),
-                                           Text(f, txt::kSecretFilter), "kvs");
+  if (f.Model().Choice().containerKind == zk::kContainerSecretFile) {
+    const zk::CarrierFormatRow& row = *zk::CarrierFormatOf(zk::kFormatSecretFile);
+    const std::string suffix(row.extensions);  // the secret file has one extension
+    const QString name = ChooseFileToWrite(f.Owner(), f.Texts(), Text(f, row.titleText), QString(),
+                                           Text(f, row.filterText), suffix.c_str());
     if (name.isEmpty()) return false;
     f.Model().SetPath(name.toStdString());
     f.Model().Choice().carrierFormat = zk::kFormatSecretFile;
     return true;
   }
-  static constexpr int32_t kTitles[6] = {0, 0, txt::kChoosePictureTitle, txt::kChooseSoundTitle, txt::kChooseDocumentTitle, txt::kChooseArchiveTitle};
-  static constexpr int32_t kFilters[6] = {0, 0, txt::kPictureFilter, txt::kSoundFilter, txt::kDocumentFilter, txt::kArchiveFilter};
   SecretChoice& c = f.Model().Choice();
-  const int k = c.containerKind >= 2 && c.containerKind <= 5 ? c.containerKind : 2;
+  // The dialog texts of the kind's carriers (a kind of none: the pictures').
+  const zk::CarrierFormatRow* kind = zk::FirstCarrierFormatOfKind(c.containerKind);
+  if (!kind) kind = zk::FirstCarrierFormatOfKind(zk::kContainerPicture);
   // An existing carrier is chosen with a dialog that needs an existing file.
-  const QString name = p.OpenFile(f.Owner(), Text(f, kTitles[k]), QString(), Text(f, kFilters[k]));
+  const QString name = p.OpenFile(f.Owner(), Text(f, kind->titleText), QString(), Text(f, kind->filterText));
   if (name.isEmpty()) return false;
   const std::string carrier = name.toStdString();
   if (f.Model().Choice().copyContainer) {
@@ -283,42 +302,18 @@ void OpenSecretStep(SecretChainView& f) {
 }  // namespace
 
 int32_t NewCarrierFormat(int32_t containerKind, const std::string& path, int32_t current) {
-  const QString e = UpperExt(path);
-  switch (containerKind) {
-    case 1: return zk::kFormatSecretFile;
-    case 2:
-      if (e == "BMP") return 2;
-      if (e == "PNG") return 3;
-      if (e == "JPG" || e == "JPEG") return 4;
-      if (e == "GIF") return 5;
-      return current;
-    case 3:
-      if (e == "WAV") return 32;
-      if (e == "MP3") return 33;
-      return current;
-    case 4: return 16;
-    case 5: return 48;
-    default: return current;
-  }
+  // The extension chooses among the kind's formats; a kind of one format
+  // takes any extension; otherwise the format stays as it was.
+  const zk::CarrierFormatRow* row = FormatOfPath(path);
+  if (!row || row->kind != containerKind) row = zk::OnlyCarrierFormatOfKind(containerKind);
+  return row ? row->format : current;
 }
 
 bool OpenKindsFromPath(const std::string& path, int32_t& kind, int32_t& format) {
-  const QString e = UpperExt(path);
-  if (e == "KVS") {
-    kind = 1, format = 1;
-  } else if (e == "BMP" || e == "PNG" || e == "GIF" || e == "JPG" || e == "JPEG") {
-    kind = 2;
-    format = e == "BMP" ? 2 : e == "PNG" ? 3 : e == "GIF" ? 5 : 4;
-  } else if (e == "WAV" || e == "MP3") {
-    kind = 3;
-    format = e == "WAV" ? 32 : 33;
-  } else if (e == "TXT") {
-    kind = 4, format = 16;
-  } else if (e == "ZIP") {
-    kind = 5, format = 48;
-  } else {
-    return false;
-  }
+  const zk::CarrierFormatRow* row = FormatOfPath(path);
+  if (!row) return false;
+  kind = row->kind;
+  format = row->format;
   return true;
 }
 
@@ -421,7 +416,7 @@ void OpenSecretPath(SecretChainView& f, const std::string& path) {
 
 void NewSecretInCarrier(SecretChainView& f, const std::string& carrier) {
   int32_t kind = 0, format = 0;
-  if (!OpenKindsFromPath(carrier, kind, format) || kind == 1) return;
+  if (!OpenKindsFromPath(carrier, kind, format) || kind == zk::kContainerSecretFile) return;
   f.Model().Choice().containerKind = kind;
   f.Model().Choice().carrierFormat = format;
   // The secret goes into the file itself; no copy is made first.

@@ -16,10 +16,11 @@ class SecretChainView;
 class WindowContext;
 
 // The carrier format a new secret gets from the container kind and the
-// chosen file's extension; current when an image extension is unknown.
+// chosen file's extension (kCarrierFormats): a kind of one format takes any
+// extension; current when the extension names none of the kind's formats.
 int32_t NewCarrierFormat(int32_t containerKind, const std::string& path, int32_t current);
-// Container kind and carrier format of a file to open, by its extension;
-// false for an extension no container has.
+// Container kind and carrier format of a file to open, by its extension
+// (kCarrierFormats); false for an extension no row has.
 bool OpenKindsFromPath(const std::string& path, int32_t& containerKind, int32_t& format);
 
 // The record Create gets in password mode; the password is wiped after.

@@ -4,6 +4,7 @@
 
 #include "ByteOrder.h"
 #include "ToolkitObject.h"
+#include "kvCarrierFormats.h"
 
 namespace zk::engine {
 
@@ -31,17 +32,8 @@ const char* HashClassId(int32_t hashIndex) {
 }
 
 const char* CarrierClassId(int32_t format) {
-  switch (format) {
-    case kFormatBMP: return id::StegBMP;
-    case kFormatPNG: return id::StegPNG;
-    case kFormatJPEG: return id::StegJPEG;
-    case kFormatGIF: return id::StegGIF;
-    case kFormatText: return id::StegText;
-    case kFormatWAVE: return id::StegWAVE;
-    case kFormatMP3: return id::StegMP3;
-    case kFormatZIP: return id::StegZIP;
-    default: return nullptr;
-  }
+  const CarrierFormatRow* row = CarrierFormatOf(format);
+  return row ? row->classId : nullptr;
 }
 
 int32_t LenientCipherIndex(int32_t cipherIndex) {

@@ -15,8 +15,9 @@ namespace zk::engine {
 // Class ids by index; null outside the table.
 const char* CipherClassId(int32_t cipherIndex);
 const char* HashClassId(int32_t hashIndex);
-// The carrier class of a container format; null for 1 (a plain secret
-// file) and for every value that names no carrier.
+// The carrier class of a container format (its row of kCarrierFormats);
+// null for 1 (a plain secret file) and for every value that names no
+// carrier.
 const char* CarrierClassId(int32_t format);
 
 // The lenient forms: a cipher index outside 2..7 becomes 1 (Blowfish), a

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "CarrierVariant.h"
+#include "kvCarrierFormats.h"
 #include "kvSafeDriver.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -17,10 +18,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::memcpy(out, data + at, n);
     return n;
   };
-  for (int32_t format : {zk::kFormatBMP, zk::kFormatPNG, zk::kFormatJPEG, zk::kFormatGIF, zk::kFormatText,
-                         zk::kFormatWAVE, zk::kFormatMP3, zk::kFormatZIP}) {
-    const int32_t v = zk::engine::RefusedCarrierVariant(format, bytes);
-    if (v != zk::kCarrierNotRecognised && v / 100 != format) std::abort();
+  // Every carrier format of the table.
+  for (const zk::CarrierFormatRow& row : zk::kCarrierFormats) {
+    if (!row.classId) continue;
+    const int32_t v = zk::engine::RefusedCarrierVariant(row.format, bytes);
+    if (v != zk::kCarrierNotRecognised && v / 100 != row.format) std::abort();
   }
   return 0;
 }

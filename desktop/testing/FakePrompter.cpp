@@ -35,8 +35,8 @@ QString FakePrompter::OpenFile(QWidget*, const QString& title, const QString& fo
 }
 
 QStringList FakePrompter::OpenFiles(QWidget*, const QString& title, const QString& folder,
-                                        const QString&) {
-  calls_.push_back({"opens", title, folder, kiv::BoxIcon::kNone, kiv::BoxButtons::kOk, ModalUp()});
+                                        const QString& filter) {
+  calls_.push_back({"opens", title, folder, kiv::BoxIcon::kNone, kiv::BoxButtons::kOk, ModalUp(), filter});
   QString p = NextPath();
   return p.isEmpty() ? QStringList() : p.split('\n');
 }

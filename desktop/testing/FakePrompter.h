@@ -19,8 +19,7 @@ class FakePrompter : public kiv::Prompter {
     // The object name of the modal window up when the question came (empty
     // when none was): what the question would have opened over.
     QString over;
-    // The file dialog's filter.
-    QString filter;
+    QString filter;  // a file dialog's filter
   };
 
   // Installs itself for its lifetime.

@@ -86,6 +86,13 @@ void Wave(const std::string& path, uint32_t samples) {
   WriteFile(path, b);
 }
 
+// A text of n words, ten to a line.
+std::string Words(int n) {
+  std::string s;
+  for (int i = 0; i < n; ++i) s += std::string(i == 0 ? "" : i % 10 == 0 ? "\n" : " ") + "word";
+  return s + "\n";
+}
+
 struct FirstUse : ::testing::Test, desktoptest::MainWindowRig {
   void SetUp() override {
     OpenWindow();
@@ -472,11 +479,14 @@ TEST_F(FirstUse, AFileTooLargeForItsCarrierTellsBothSizes) {
     std::function<void(const std::string&)> make;
   };
   const std::vector<Case> cases = {
-      {"small.bmp", 1, kiv::txt::kPictureTooSmall, 72,
-       [](const std::string& p) { WriteFile(p, Slurp(Refused("true24.bmp"))); }},
-      {"short.wav", 2, kiv::txt::kSoundTooSmall, 50, [](const std::string& p) { Wave(p, 400); }},
-      {"short.txt", 3, kiv::txt::kTextTooSmall, 1,
-       [](const std::string& p) { WriteFile(p, "one two three four five six seven eight nine ten\n"); }},
+      // 40 x 30 pixels of 3 bytes, one hidden bit in each byte.
+      {"small.bmp", 1, kiv::txt::kPictureTooSmall, 450,
+       [](const std::string& p) { Picture(p, "BMP", 40, 30); }},
+      // One hidden bit in each of 4,000 samples.
+      {"short.wav", 2, kiv::txt::kSoundTooSmall, 500, [](const std::string& p) { Wave(p, 4000); }},
+      // One hidden bit in each blank between two words of a line: 80 lines
+      // of ten words hold 720 bits.
+      {"short.txt", 3, kiv::txt::kTextTooSmall, 90, [](const std::string& p) { WriteFile(p, Words(800)); }},
       // An archive with nothing in it: its comment holds 65,534 bytes.
       {"empty.zip", 4, kiv::txt::kArchiveTooSmall, 65534,
        [](const std::string& p) { WriteFile(p, std::string("PK\x05\x06", 4) + std::string(18, '\0')); }},
@@ -515,6 +525,74 @@ TEST_F(FirstUse, AFileTooLargeForItsCarrierTellsBothSizes) {
     // content, written when it was made).
     EXPECT_LT(Slurp(path).size(), before.size() + 1000);
     ASSERT_TRUE(form->mnSecretCloseClick());
+  }
+}
+
+// A carrier too small even for the new secret's empty content: its first
+// save is refused, which is said with both sizes (never the "now hidden"
+// warning), nothing is shown, the carrier stays as it was, and the
+// container page comes again so that another carrier can be chosen.
+TEST_F(FirstUse, ACarrierTooSmallForAnEmptySecretSaysBothSizesAndGoesBack) {
+  form->Params()->SetInt("next_show", 1);
+  struct Case {
+    const char* name;
+    int content;  // the secret-type page's row: 0 message, 1 file
+    int row;      // the container-type page's row
+    int32_t text;
+    uint64_t capacity;
+    uint64_t needed;  // 0: only more than the capacity
+    std::function<void(const std::string&)> make;
+  };
+  // An empty file secret is the 10-byte prefix, the 52-byte header and the
+  // 18-byte info block of a file with no name: 80 bytes.
+  const std::vector<Case> cases = {
+      {"small.bmp", 1, 1, kiv::txt::kPictureTooSmall, 72, 80,
+       [](const std::string& p) { WriteFile(p, Slurp(Refused("true24.bmp"))); }},
+      {"short.wav", 1, 2, kiv::txt::kSoundTooSmall, 50, 80, [](const std::string& p) { Wave(p, 400); }},
+      {"short.txt", 1, 3, kiv::txt::kTextTooSmall, 1, 80, [](const std::string& p) { WriteFile(p, Words(10)); }},
+      {"note.wav", 0, 2, kiv::txt::kSoundTooSmall, 50, 0, [](const std::string& p) { Wave(p, 400); }},
+      {"note.txt", 0, 3, kiv::txt::kTextTooSmall, 1, 0, [](const std::string& p) { WriteFile(p, Words(10)); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir.File(c.name);
+    c.make(path);
+    const std::string before = Slurp(path);
+    prompter.Clear();
+    seen.clear();
+    prompter.AnswerPath(QString::fromStdString(path));
+    // The container page comes again after the box, and is cancelled.
+    pages = {Kind("ListViewTypes", c.content), Kind("ListViewContTypes", c.row), Password("pw")};
+    form->mnSecretNewClick();
+    RunPages();
+    // No carrier warning (FormWarning) came.
+    EXPECT_EQ(seen, (std::vector<std::string>{"FormSecretType", "ContainerTypeForm", "FormSecretParams",
+                                              "ContainerTypeForm"}));
+    // The carrier, then the one box; no file was asked for.
+    ASSERT_EQ(prompter.Calls().size(), 2u);
+    const auto& told = prompter.Calls()[1];
+    EXPECT_EQ(told.kind, "message");
+    EXPECT_EQ(told.icon, kiv::BoxIcon::kError);
+    EXPECT_TRUE(told.over.isEmpty());
+    const QString head = Text(kiv::txt::kSecretCreateFailed) + "\n ";
+    ASSERT_TRUE(told.text.startsWith(head)) << told.text.toStdString();
+    const QString sizes = told.text.mid(head.size());
+    if (c.needed) {
+      EXPECT_EQ(sizes, Text(c.text).arg(kiv::FormatGroupedNumber(int64_t(c.capacity)),
+                                        kiv::FormatGroupedNumber(int64_t(c.needed))));
+    } else {
+      // The empty message: prefix and header, its 4-byte length and the
+      // coder's few bytes of an empty text; less than an empty file.
+      bool matched = false;
+      for (uint64_t n = 66; n < 80 && !matched; ++n)
+        matched = sizes == Text(c.text).arg(kiv::FormatGroupedNumber(int64_t(c.capacity)),
+                                           kiv::FormatGroupedNumber(int64_t(n)));
+      EXPECT_TRUE(matched) << sizes.toStdString();
+    }
+    EXPECT_EQ(form->Model().Kind(), 0);
+    EXPECT_EQ(form->Model().Secret(), nullptr);
+    EXPECT_EQ(form->Model().Content(), nullptr);
+    EXPECT_EQ(Slurp(path), before);
   }
 }
 

@@ -396,6 +396,15 @@ TEST(ChainTables, ExtensionsChooseContainerAndFormat) {
   EXPECT_EQ(kiv::NewCarrierFormat(4, "x.doc", 0), 16);
   EXPECT_EQ(kiv::NewCarrierFormat(5, "x.jar", 0), 48);
   EXPECT_EQ(kiv::NewCarrierFormat(3, "x.wav", 0), 32);
+  // A file of another kind's extension: a kind of one format still takes
+  // it, the others keep the format they had.
+  EXPECT_EQ(kiv::NewCarrierFormat(1, "x.bmp", 0), 1);
+  EXPECT_EQ(kiv::NewCarrierFormat(4, "x.zip", 0), 16);
+  EXPECT_EQ(kiv::NewCarrierFormat(3, "x.bmp", 7), 7);
+  EXPECT_EQ(kiv::NewCarrierFormat(2, "x.MP3", 7), 7);
+  EXPECT_EQ(kiv::NewCarrierFormat(2, "x.Gif", 7), 5);
+  EXPECT_EQ(kiv::NewCarrierFormat(0, "x.bmp", 9), 9);
+  EXPECT_EQ(kiv::NewCarrierFormat(6, "x.zip", 9), 9);
 }
 
 // Three key pairs and two public keys, each named by its list and index.
