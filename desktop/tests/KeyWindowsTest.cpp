@@ -680,7 +680,7 @@ TEST_F(Signatures, TypedSignaturePaths) {
     if (c.signedAs.empty()) {
       EXPECT_TRUE(keys->sign->calls.empty());
     } else {
-      EXPECT_EQ(keys->sign->calls, std::vector<std::string>({"sign " + data + " " + c.signedAs + " 0 2"}));
+      EXPECT_EQ(keys->sign->calls, std::vector<std::string>({"sign " + data + " " + c.signedAs + " 0 " + std::to_string(zk::kHashSHA32)}));  // SHA-256, the default
     }
     for (const auto& m : prompter.Calls()) {
       EXPECT_EQ(m.caption, "T1735");
