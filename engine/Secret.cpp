@@ -110,17 +110,9 @@ class Secret final
 
   StatusCode Close() override {
     ReleaseAndNull(medium_);
-    ReleaseAndNull(stagedCopy_);
+    ForgetSecret();
     ReleaseAndNull(carrier_);
-    ReleaseAndNull(cipher_);
-    Wipe(params_, sizeof params_);
-    Wipe(contentKey_, sizeof contentKey_);
-    std::memset(keyBlock_, 0, sizeof keyBlock_);
-    std::memset(prefix_, 0, sizeof prefix_);
-    std::memset(&keyInfo_, 0, sizeof keyInfo_);
-    keyListFlag_ = 0;
-    created_ = modified_ = 0;
-    capacity_ = contentSize_ = 0;
+    Wipe(&params_, sizeof params_);
     copyType_ = false;
     readOnly_ = false;
     open_ = false;
@@ -133,16 +125,7 @@ class Secret final
   }
 
   StatusCode Create(const char* path, const SecretParams* params, IBase** contentOut) override {
-    if (!path || !params || !contentOut) return kInvalidArg;
-    ReleaseAndNull(*contentOut);
-    Close();
-    std::memcpy(params_, params, kParamsSize);
-    StatusCode st = Guard([&] { return CreateSecret(path, contentOut); });
-    if (st != kOk) {
-      RemoveMadeFile();
-      Close();
-    }
-    return st;
+    return Begin(path, params, contentOut, [&] { return CreateSecret(path, contentOut); });
   }
 
   StatusCode Delete() override {
@@ -153,13 +136,7 @@ class Secret final
   }
 
   StatusCode Open(const char* path, const SecretParams* params, IBase** contentOut) override {
-    if (!path || !params || !contentOut) return kInvalidArg;
-    ReleaseAndNull(*contentOut);
-    Close();
-    std::memcpy(params_, params, kParamsSize);
-    StatusCode st = Guard([&] { return OpenSecret(path, contentOut); });
-    if (st != kOk) Close();
-    return st;
+    return Begin(path, params, contentOut, [&] { return OpenSecret(path, contentOut); });
   }
 
   StatusCode GetProperties(SecretProperties* out) override {
@@ -171,9 +148,9 @@ class Secret final
     if (st != kOk) return st;
     out->capacity = capacity_;
     out->contentSize = contentSize_;
-    out->cipherIndex = P().cipherIndex;
-    out->hashIndex = P().hashIndex;
-    out->flags = P().flags & 1;
+    out->cipherIndex = params_.cipherIndex;
+    out->hashIndex = params_.hashIndex;
+    out->flags = params_.flags & 1;
     out->created = LocalCalendar(created_);
     out->modified = LocalCalendar(modified_);
     out->key = keyInfo_;
@@ -184,14 +161,10 @@ class Secret final
   StatusCode GetCapacity(const char* path, int32_t format, uint64_t* capacityOut) override {
     if (!path || !capacityOut) return kInvalidArg;
     *capacityOut = 0;
-    ZK_REQUIRE(fs_, id::StreamIFileSystem);
     Held<ICarrier> carrier;
-    bool copyType = false;
-    StatusCode st = MakeCarrier(format, &carrier, &copyType);
-    if (st != kOk) return st;
     Held<IFileStrem> file;
-    if ((st = fs_->OpenFile(path, kModeReadOnly, &file)) != kOk) return st;
-    if (!file) return kNoMemory;
+    StatusCode st = CarrierToRead(path, format, &carrier, &file);
+    if (st != kOk) return st;
     return carrier->GetCapacity(file, capacityOut);
   }
 
@@ -202,14 +175,10 @@ class Secret final
     if (!path || !variantOut || !hiddenOut) return kInvalidArg;
     *variantOut = kCarrierAccepted;
     *hiddenOut = 0;
-    ZK_REQUIRE(fs_, id::StreamIFileSystem);
     Held<ICarrier> carrier;
-    bool copyType = false;
-    StatusCode st = MakeCarrier(format, &carrier, &copyType);
-    if (st != kOk) return st;
     Held<IFileStrem> file;
-    if ((st = fs_->OpenFile(path, kModeReadOnly, &file)) != kOk) return st;
-    if (!file) return kNoMemory;
+    StatusCode st = CarrierToRead(path, format, &carrier, &file);
+    if (st != kOk) return st;
     return Guard([&]() -> StatusCode {
       uint64_t capacity = 0;
       StatusCode rc = carrier->GetCapacity(file, &capacity);
@@ -251,10 +220,10 @@ class Secret final
     StatusCode st = CreateStream(large, out);
     if (st != kOk || !*out) return st;
     Held<IHash> hash;
-    if (MakeHash(P().hashIndex, &hash) != kOk || !hash) return kOk;
+    if (MakeHash(params_.hashIndex, &hash) != kOk || !hash) return kOk;
     IFileStrem* plain = *out;
     *out = nullptr;
-    return MakeDigestingStream(plain, hash.Take(), P().hashIndex, out);
+    return MakeDigestingStream(plain, hash.Take(), params_.hashIndex, out);
   }
 
   StatusCode Save(IFileStrem* content, IProgress* progress, const void* extra, uint32_t extraLength) override {
@@ -285,29 +254,16 @@ class Secret final
     if (total >= kContentLimit) return kTooMuch;
     // A medium that could only be opened for reading is not replaced.
     if (readOnly_) return kWriteError;
-    const uint64_t overhead = ContentOffset(Rsa());
-    if (carrier_) {
-      uint64_t capacity = 0;
-      medium_->Seek(0, kSeekSet);
-      if ((st = carrier_->GetCapacity(medium_, &capacity)) != kOk) return st;
-      capacity_ = capacity;
-      if (capacity < total + overhead) {
-        // Told with both sizes: the carrier holds too little.
-        shortKind_ = carrier_->GetCarrierKind();
-        shortCapacity_ = capacity;
-        shortNeeded_ = total + overhead;
-        return kTooMuch;
-      }
-    }
+    if (carrier_ && (st = CheckRoom(total + ContentOffset(Rsa()))) != kOk) return st;
 
     // The digest: the one a digesting work stream ran while it was written,
     // else a pass of its own.
     HeaderFields h;
     h.created = created_;
     h.modified = Now();
-    h.hashIndex = P().hashIndex;
-    h.safeMark = P().contentType == kContentSafe ? 5 : 0;
-    h.headerByte = P().headerByte;
+    h.hashIndex = params_.hashIndex;
+    h.safeMark = params_.contentType == kContentSafe ? 5 : 0;
+    h.headerByte = params_.headerByte;
     h.totalLength = uint32_t(total);
     Held<IHash> hash;
     if ((st = MakeHash(h.hashIndex, &hash)) != kOk) return st;
@@ -320,44 +276,57 @@ class Secret final
     // The secret stream: straight into the new secret file, or into a
     // staging stream that the carrier then embeds.
     FileReplacement replacement(fs_);
-    Held<IFileStrem> staging;
-    IFileStrem* target = nullptr;
-    if (carrier_) {
-      if ((st = MakeStage(fs_, size, &staging)) != kOk) return st;
-      target = staging;
-    } else {
-      if ((st = replacement.Begin(path_)) != kOk) return st;
-      target = replacement.stream();
-    }
-    if ((st = WriteSecret(target, header, content, progress, extra, extraLength, hash, size)) != kOk)
+    auto write = [&](IFileStrem* target) {
+      return WriteSecret(target, header, content, progress, extra, extraLength, hash, size);
+    };
+    if ((st = carrier_ ? SaveIntoCarrier(replacement, size, write) : SaveIntoSecretFile(replacement, write)) != kOk)
       return st;
-
-    if (carrier_) {
-      if ((st = replacement.Begin(path_)) != kOk) return st;
-      staging->Seek(0, kSeekSet);
-      if (copyType_) {
-        stagedCopy_->Seek(0, kSeekSet);
-        st = static_cast<ICarrierCopy*>(carrier_)->Embed(stagedCopy_, staging, replacement.stream());
-      } else {
-        st = CopyMediumInto(replacement.stream());
-        if (st == kOk) st = ClearEarlierPlacement(replacement.stream());
-        // New secrets always go to the current placement.
-        SetCarrierPlacement(carrier_, kPlacementCurrent);
-        if (st == kOk) {
-          replacement.stream()->Seek(0, kSeekSet);
-          st = static_cast<ICarrierDirect*>(carrier_)->Embed(replacement.stream(), staging);
-        }
-        // The medium stays as it was until it is replaced.
-        SetCarrierPlacement(carrier_, placement_);
-      }
-      if (st != kOk) return st;
-    }
     if ((st = PutInPlace(replacement)) != kOk) return st;
     // A carrier holds the new secret in the current placement.
     if (carrier_) SetCarrierPlacement(carrier_, placement_ = kPlacementCurrent);
     contentSize_ = total;
     modified_ = h.modified;
     return kOk;
+  }
+
+  // A carrier must hold the whole secret; a refusal is told with both
+  // sizes.
+  StatusCode CheckRoom(uint64_t needed) {
+    uint64_t capacity = 0;
+    medium_->Seek(0, kSeekSet);
+    StatusCode st = carrier_->GetCapacity(medium_, &capacity);
+    if (st != kOk) return st;
+    capacity_ = capacity;
+    if (capacity >= needed) return kOk;
+    shortKind_ = carrier_->GetCarrierKind();
+    shortCapacity_ = capacity;
+    shortNeeded_ = needed;
+    return kTooMuch;
+  }
+
+  template <class Write>
+  StatusCode SaveIntoSecretFile(FileReplacement& replacement, Write&& write) {
+    StatusCode st = replacement.Begin(path_);
+    return st == kOk ? write(replacement.stream()) : st;
+  }
+
+  // The secret written to a staging stream, then embedded into the new
+  // carrier file: into the staged copy of a copy-type carrier, or into the
+  // carrier as it stands.
+  template <class Write>
+  StatusCode SaveIntoCarrier(FileReplacement& replacement, uint64_t size, Write&& write) {
+    Held<IFileStrem> staging;
+    StatusCode st = MakeStage(fs_, size, &staging);
+    if (st == kOk) st = write(staging);
+    if (st == kOk) st = replacement.Begin(path_);
+    if (st != kOk) return st;
+    staging->Seek(0, kSeekSet);
+    if (copyType_) {
+      stagedCopy_->Seek(0, kSeekSet);
+      return static_cast<ICarrierCopy*>(carrier_)->Embed(stagedCopy_, staging, replacement.stream());
+    }
+    return RewriteDirect(replacement.stream(),
+                         [&](ICarrierDirect* direct, IFileStrem* target) { return direct->Embed(target, staging); });
   }
 
   StatusCode DoLoad(IFileStrem* out, uint64_t limit, IProgress* progress) {
@@ -401,8 +370,24 @@ class Secret final
   }
 
  private:
-  SecretParams& P() { return *reinterpret_cast<SecretParams*>(params_); }
-  bool Rsa() { return P().flags & 1; }
+  bool Rsa() const { return params_.flags & 1; }
+
+  // Create and Open: the secret closed, the caller's parameters copied,
+  // then the step; a failure leaves it closed, without the empty file a
+  // create made.
+  template <class Step>
+  StatusCode Begin(const char* path, const SecretParams* params, IBase** contentOut, Step&& step) {
+    if (!path || !params || !contentOut) return kInvalidArg;
+    ReleaseAndNull(*contentOut);
+    Close();
+    params_ = *params;
+    StatusCode st = Guard(step);
+    if (st != kOk) {
+      RemoveMadeFile();
+      Close();
+    }
+    return st;
+  }
 
   // The carrier object of a format, as its copy or its direct face (both
   // extend steg.ICarrier, so the pointer serves as either).
@@ -427,6 +412,16 @@ class Secret final
       return kOk;
     }
     return kNoInterface;
+  }
+
+  // The carrier object of a format and a carrier file opened read-only.
+  StatusCode CarrierToRead(const char* path, int32_t format, ICarrier** carrier, IFileStrem** file) {
+    ZK_REQUIRE(fs_, id::StreamIFileSystem);
+    bool copyType = false;
+    StatusCode st = MakeCarrier(format, carrier, &copyType);
+    if (st != kOk) return st;
+    if ((st = fs_->OpenFile(path, kModeReadOnly, file)) != kOk) return st;
+    return *file ? kOk : kNoMemory;
   }
 
   // The prefix of the secret hidden in a carrier, read and checked.
@@ -498,8 +493,8 @@ class Secret final
   // The key of the content: the password, or the content key in RSA mode.
   StatusCode KeyCipher() {
     ReleaseAndNull(cipher_);
-    if (Rsa()) return MakeKeyedCipher(P().cipherIndex, contentKey_, kContentKeySize, &cipher_);
-    return MakeKeyedCipher(P().cipherIndex, P().key, P().keyLength, &cipher_);
+    if (Rsa()) return MakeKeyedCipher(params_.cipherIndex, contentKey_, kContentKeySize, &cipher_);
+    return MakeKeyedCipher(params_.cipherIndex, params_.key, params_.keyLength, &cipher_);
   }
 
   // The content object of a type, bound to this secret.
@@ -507,7 +502,7 @@ class Secret final
     *setProviderOut = nullptr;
     StatusCode st;
     Held<ISetProvider> content;
-    switch (P().contentType) {
+    switch (params_.contentType) {
       case kContentMessage:
         *mainId = id::KivIMessage;
         st = MakeMessage(&content);
@@ -566,15 +561,17 @@ class Secret final
     return path_ ? kOk : kNoMemory;
   }
 
+  // ------------------------------------------------------------- Creating
+
   StatusCode CreateSecret(const char* path, IBase** contentOut) {
     // Everything that can be checked is checked before the medium is touched.
-    const SecretParams& p = P();
+    const SecretParams& p = params_;
     if (p.contentType < kContentMessage || p.contentType > kContentSafe) return kInvalidArg;
     if (!CipherClassId(p.cipherIndex) || !HashClassId(p.hashIndex)) return kNotExecuted;
     const bool plainFile = p.format == kFormatSecretFile;
     if (!plainFile && !CarrierClassId(p.format)) return kNotFound;
     if (p.keyLength > kMaxKeyBytes) return kInvalidArg;
-    P().flags &= 1;
+    params_.flags &= 1;
     StatusCode st = KeepPath(path);
     if (st != kOk) return st;
 
@@ -586,10 +583,7 @@ class Secret final
     if (Rsa()) {
       KeyBlockResult kb;
       st = MakeKeyBlock(driver_, p, keyBlock_, &kb);
-      std::memcpy(contentKey_, kb.contentKey, kContentKeySize);
-      keyInfo_ = kb.keyInfo;
-      keyListFlag_ = kb.keyListFlag;
-      Wipe(kb.contentKey, kContentKeySize);
+      KeepContentKey(kb);
       if (st != kOk) return st;
     }
     if ((st = KeyCipher()) != kOk) return st;
@@ -597,43 +591,42 @@ class Secret final
     Held<IBase> content;
     const char* mainId = nullptr;
     if ((st = MakeContent(&content, &mainId, nullptr)) != kOk) return st;
-
-    if (plainFile) {
-      // A new file is made empty; an existing one is only opened: what it
-      // holds stays until the first save replaces it.
-      struct stat info;
-      if (stat(path, &info) == 0) {
-        st = fs_->OpenFile(path, kModeReadWrite, &medium_);
-      } else {
-        st = fs_->CreateFile(path, kModeReadWrite, kPermOwner, &medium_);
-        if (st == kOk && stat(path, &info) == 0) {
-          madeFile_ = true;
-          madeDev_ = info.st_dev;
-          madeIno_ = info.st_ino;
-        }
-      }
-      if (st != kOk) return st;
-      if (!medium_) return kNoMemory;
-      if ((st = DiskFree(&capacity_)) != kOk) return st;
-    } else {
-      bool copyType = false;
-      if ((st = MakeCarrier(p.format, &carrier_, &copyType)) != kOk) return st;
-      copyType_ = copyType;
-      if ((st = OpenCarrierFile(path, kModeReadWrite)) != kOk) return st;
-      if ((st = carrier_->GetCapacity(medium_, &capacity_)) != kOk) return st;
-      if (copyType_) {
-        uint64_t carrierSize = 0;
-        medium_->GetSize(&carrierSize);
-        if ((st = MakeStage(fs_, carrierSize, &stagedCopy_)) != kOk) return st;
-        medium_->Seek(0, kSeekSet);
-        if ((st = static_cast<ICarrierCopy*>(carrier_)->Wipe(medium_, stagedCopy_)) != kOk) return st;
-      }
-    }
+    if ((st = plainFile ? CreateSecretFile(path) : CreateInCarrier(path)) != kOk) return st;
     void* face = nullptr;
     if ((st = content->QueryInterface(mainId, &face)) != kOk) return st;
     *contentOut = static_cast<IBase*>(face);
     open_ = true;
     return kOk;
+  }
+
+  // A new file is made empty; an existing one is only opened: what it
+  // holds stays until the first save replaces it.
+  StatusCode CreateSecretFile(const char* path) {
+    struct stat info;
+    StatusCode st;
+    if (stat(path, &info) == 0) {
+      st = fs_->OpenFile(path, kModeReadWrite, &medium_);
+    } else {
+      st = fs_->CreateFile(path, kModeReadWrite, kPermOwner, &medium_);
+      if (st == kOk && stat(path, &info) == 0) {
+        madeFile_ = true;
+        madeDev_ = info.st_dev;
+        madeIno_ = info.st_ino;
+      }
+    }
+    if (st != kOk) return st;
+    if (!medium_) return kNoMemory;
+    return DiskFree(&capacity_);
+  }
+
+  // The carrier file, opened for writing; a copy-type carrier's clean copy
+  // staged for the saves.
+  StatusCode CreateInCarrier(const char* path) {
+    StatusCode st = MakeCarrier(params_.format, &carrier_, &copyType_);
+    if (st == kOk) st = OpenCarrierFile(path, kModeReadWrite);
+    if (st == kOk) st = carrier_->GetCapacity(medium_, &capacity_);
+    if (st == kOk && copyType_) st = StageCarrierCopy(/*clean=*/true);
+    return st;
   }
 
   // Removes the empty file Create made for a new secret file when it is
@@ -657,44 +650,75 @@ class Secret final
     return MakeFileWrap(fs_, file, path, &medium_);
   }
 
+  // The staged carrier copy of a copy-type carrier, in a stream chosen by
+  // the carrier's size: the carrier file cleaned of hidden data (create),
+  // or as it stands (open). Saves embed into it, a delete wipes it.
+  StatusCode StageCarrierCopy(bool clean) {
+    uint64_t carrierSize = 0;
+    medium_->GetSize(&carrierSize);
+    StatusCode st = MakeStage(fs_, carrierSize, &stagedCopy_);
+    if (st != kOk) return st;
+    medium_->Seek(0, kSeekSet);
+    if (clean) return static_cast<ICarrierCopy*>(carrier_)->Wipe(medium_, stagedCopy_);
+    return CopyStream(stagedCopy_, medium_, 0);
+  }
+
+  // The content key a key block gave or made, with the key it used.
+  void KeepContentKey(KeyBlockResult& kb) {
+    std::memcpy(contentKey_, kb.contentKey, kContentKeySize);
+    keyInfo_ = kb.keyInfo;
+    keyListFlag_ = kb.keyListFlag;
+    Wipe(kb.contentKey, kContentKeySize);
+  }
+
+  // -------------------------------------------------------------- Opening
+
   StatusCode OpenSecret(const char* path, IBase** contentOut) {
-    const int32_t format = P().format;
+    const int32_t format = params_.format;
     const bool plainFile = format == kFormatSecretFile;
     if (!plainFile && !CarrierClassId(format)) return kNotFound;
     StatusCode st = KeepPath(path);
-    if (st != kOk) return st;
-    bool copyType = false;
-    if (!plainFile) {
-      if ((st = MakeCarrier(format, &carrier_, &copyType)) != kOk) return st;
-      copyType_ = copyType;
-    }
-    // Read and write when allowed, else read only (Save then refuses).
-    if (plainFile) {
-      st = fs_->OpenFile(path, kModeReadWrite, &medium_);
-      if (st != kOk) {
-        readOnly_ = true;
-        st = fs_->OpenFile(path, kModeReadOnly, &medium_);
-      }
-      if (st == kOk && !medium_) st = kNoMemory;
-    } else {
-      st = OpenCarrierFile(path, kModeReadWrite);
-      if (st != kOk) {
-        readOnly_ = true;
-        st = OpenCarrierFile(path, kModeReadOnly);
-      }
-    }
+    if (st == kOk) st = plainFile ? OpenSecretFile(path) : OpenCarrier(path);
     if (st != kOk) return st;
     // Part files of saves that were cut short go.
     RemoveStaleParts(path);
 
-    uint8_t given[kParamsSize];
-    std::memcpy(given, params_, kParamsSize);
+    SecretParams given = params_;
     st = ReadSecret(contentOut);
-    if (st == kOk || plainFile || !EarlierPlacementDiffers(carrier_, medium_, extent_)) return st;
-    // A carrier written by an earlier build: where the current placement
-    // gives no valid secret, the earlier one is tried from the start. When
-    // neither does, the error is that of the placement whose prefix was a
-    // secret's.
+    if (st != kOk && !plainFile) st = ReadEarlierPlacement(given, st, contentOut);
+    Wipe(&given, sizeof given);
+    return st;
+  }
+
+  // Read and write when allowed, else read only (Save then refuses).
+  template <class OpenAs>
+  StatusCode OpenWritableElseReadOnly(OpenAs&& open) {
+    StatusCode st = open(kModeReadWrite);
+    if (st != kOk) {
+      readOnly_ = true;
+      st = open(kModeReadOnly);
+    }
+    return st;
+  }
+
+  StatusCode OpenSecretFile(const char* path) {
+    StatusCode st = OpenWritableElseReadOnly([&](int32_t mode) { return fs_->OpenFile(path, mode, &medium_); });
+    if (st == kOk && !medium_) st = kNoMemory;
+    return st;
+  }
+
+  StatusCode OpenCarrier(const char* path) {
+    StatusCode st = MakeCarrier(params_.format, &carrier_, &copyType_);
+    if (st != kOk) return st;
+    return OpenWritableElseReadOnly([&](int32_t mode) { return OpenCarrierFile(path, mode); });
+  }
+
+  // A carrier written by an earlier build: where the current placement
+  // gives no valid secret (current: its error), the earlier one is tried
+  // from the start. When neither does, the error is that of the placement
+  // whose prefix was a secret's.
+  StatusCode ReadEarlierPlacement(const SecretParams& given, StatusCode current, IBase** contentOut) {
+    if (!EarlierPlacementDiffers(carrier_, medium_, extent_)) return current;
     const bool recognised = extent_ > kSecretPrefixSize;
     ForgetRead(given);
     SetCarrierPlacement(carrier_, kPlacementEarlier);
@@ -705,13 +729,19 @@ class Secret final
       return kOk;
     }
     SetCarrierPlacement(carrier_, kPlacementCurrent);
-    return recognised ? st : earlier;
+    return recognised ? current : earlier;
   }
 
   // What a failed read of the secret left, gone; the caller's parameters
   // back.
-  void ForgetRead(const uint8_t given[kParamsSize]) {
-    std::memcpy(params_, given, kParamsSize);
+  void ForgetRead(const SecretParams& given) {
+    params_ = given;
+    ForgetSecret();
+  }
+
+  // What the medium's secret gave: the staged copy, keys, stored bytes,
+  // times and sizes.
+  void ForgetSecret() {
     ReleaseAndNull(stagedCopy_);
     ReleaseAndNull(cipher_);
     Wipe(contentKey_, sizeof contentKey_);
@@ -726,44 +756,116 @@ class Secret final
   // Reads and checks the secret of the open medium and makes its content
   // object; extent_ tells how far it came.
   StatusCode ReadSecret(IBase** contentOut) {
-    const bool plainFile = !carrier_;
-    StatusCode st = kOk;
     extent_ = 0;
     // The beginning of the secret: the file itself, or the first hidden
     // bytes extracted from the carrier.
     Held<IFileStrem> head;
-    if (plainFile) {
-      if ((st = DiskFree(&capacity_)) != kOk) return st;
-      medium_->AddRef();
-      head.p = medium_;
-    } else {
-      medium_->Seek(0, kSeekSet);
-      if ((st = carrier_->GetCapacity(medium_, &capacity_)) != kOk) return st;
-      uint64_t hidden = 0;
-      medium_->Seek(0, kSeekSet);
-      if ((st = carrier_->GetHiddenSize(medium_, &hidden)) != kOk) return st;
-      if (hidden > kCarrierProbeLimit) hidden = kCarrierProbeLimit;
-      if (hidden < kSecretPrefixSize) return kInvalidFormat;
-      if ((st = CreateFace(id::StorageMemStream, id::StreamIFileStrem, &head)) != kOk) return st;
-      medium_->Seek(0, kSeekSet);
-      if ((st = carrier_->Extract(medium_, head, hidden)) != kOk) return st;
-    }
+    StatusCode st = carrier_ ? CarrierHead(&head) : SecretFileHead(&head);
+    if (st != kOk) return st;
     head->Seek(0, kSeekSet);
     extent_ = kSecretPrefixSize;
     if ((st = ReadFully(head, prefix_, kSecretPrefixSize)) != kOk) return st;
     PrefixFields f;
     if ((st = ReadPrefix(crc_, prefix_, &f)) != kOk) return st;
     extent_ = ContentOffset(f.flags & 1);
-    P().contentType = f.contentType;
-    P().flags = f.flags & 1;
-    P().cipherIndex = f.cipherIndex;
-    if (P().contentType < kContentMessage || P().contentType > kContentSafe) return kInvalidArg;
-    if (!CipherClassId(P().cipherIndex)) return kNotExecuted;
-    if (!Rsa() && P().keyLength > kMaxKeyBytes) return kInvalidArg;
+    params_.contentType = f.contentType;
+    params_.flags = f.flags & 1;
+    params_.cipherIndex = f.cipherIndex;
+    if (params_.contentType < kContentMessage || params_.contentType > kContentSafe) return kInvalidArg;
+    if (!CipherClassId(params_.cipherIndex)) return kNotExecuted;
+    if (!Rsa() && params_.keyLength > kMaxKeyBytes) return kInvalidArg;
+    HeaderFields h;
+    if ((st = TryKey(head, &h)) != kOk) return st;
+    if (!HashClassId(h.hashIndex)) return kNotExecuted;
+    created_ = h.created;
+    modified_ = h.modified;
+    params_.hashIndex = h.hashIndex;
+    params_.headerByte = h.headerByte;
+
+    // The whole secret, as a stream from offset 0: the secret file, or all
+    // its hidden bytes.
+    const uint64_t start = ContentOffset(Rsa());
+    extent_ = start + h.totalLength;
+    Held<IFileStrem> whole;
+    if (carrier_) {
+      if ((st = CarrierWhole(extent_, &whole)) != kOk) return st;
+    } else {
+      whole.p = head.Take();
+    }
+    Held<IFileStrem> plain;
+    if ((st = AttachSecretCipher(whole, cipher_, prefix_, start, &plain)) != kOk) return st;
+    uint64_t size = 0;
+    if ((st = plain->GetSize(&size)) != kOk) return st;
+    contentSize_ = size > start ? size - start : 0;
+    if ((st = CheckDigest(plain, h)) != kOk) return st;
+
+    Held<IBase> content;
+    const char* mainId = nullptr;
+    if (params_.contentType == kContentSafe) plain->Seek(int64_t(start), kSeekSet);
+    if ((st = MakeContent(&content, &mainId, params_.contentType == kContentSafe ? plain.p : nullptr)) != kOk)
+      return st;
+    *contentOut = content.Take();
+    open_ = true;
+    return kOk;
+  }
+
+  StatusCode SecretFileHead(IFileStrem** out) {
+    StatusCode st = DiskFree(&capacity_);
+    if (st != kOk) return st;
+    medium_->AddRef();
+    *out = medium_;
+    return kOk;
+  }
+
+  // As many hidden bytes as the carrier holds, at most kCarrierProbeLimit:
+  // enough for the prefix, key block and header.
+  StatusCode CarrierHead(IFileStrem** out) {
+    medium_->Seek(0, kSeekSet);
+    StatusCode st = carrier_->GetCapacity(medium_, &capacity_);
+    if (st != kOk) return st;
+    uint64_t hidden = 0;
+    medium_->Seek(0, kSeekSet);
+    if ((st = carrier_->GetHiddenSize(medium_, &hidden)) != kOk) return st;
+    if (hidden > kCarrierProbeLimit) hidden = kCarrierProbeLimit;
+    if (hidden < kSecretPrefixSize) return kInvalidFormat;
+    return ExtractHidden(hidden, out);
+  }
+
+  // The needed hidden bytes of the carrier, all there; a copy-type carrier
+  // is first staged as it stands, for the saves.
+  StatusCode CarrierWhole(uint64_t needed, IFileStrem** out) {
+    StatusCode st;
+    if (copyType_ && (st = StageCarrierCopy(/*clean=*/false)) != kOk) return st;
+    Held<IFileStrem> whole;
+    if ((st = ExtractHidden(needed, &whole)) != kOk) return st;
+    uint64_t got = 0;
+    whole->GetSize(&got);
+    if (got < needed) return kInvalidFormat;
+    *out = whole.Take();
+    return kOk;
+  }
+
+  // count hidden bytes of the carrier, extracted into a new staging stream
+  // chosen by that count.
+  StatusCode ExtractHidden(uint64_t count, IFileStrem** out) {
+    Held<IFileStrem> hidden;
+    StatusCode st = MakeStage(fs_, count, &hidden);
+    if (st != kOk) return st;
+    medium_->Seek(0, kSeekSet);
+    if ((st = carrier_->Extract(medium_, hidden, count)) != kOk) return st;
+    *out = hidden.Take();
+    return kOk;
+  }
+
+  // The key trial: the cipher keyed with the password, or in RSA mode with
+  // the content key of the key block that follows the prefix in head (a
+  // pair whose check value fits must also open the header); then the
+  // header read and checked with it (-13 when the key does not open it).
+  StatusCode TryKey(IFileStrem* head, HeaderFields* h) {
+    StatusCode st;
     if (Rsa()) {
       if ((st = ReadFully(head, keyBlock_, kKeyBlockSize)) != kOk) return st;
       KeyBlockResult kb;
-      // A pair whose check value fits must also open the header.
       kb.headerCheck = [&](const uint8_t* key) {
         std::memcpy(contentKey_, key, kContentKeySize);
         HeaderFields tried;
@@ -771,59 +873,26 @@ class Secret final
         if (s == kOk) s = ReadHeader(head, &tried);
         return s;
       };
-      st = OpenKeyBlock(driver_, P().cipherIndex, keyBlock_, &kb);
-      std::memcpy(contentKey_, kb.contentKey, kContentKeySize);
-      keyInfo_ = kb.keyInfo;
-      keyListFlag_ = kb.keyListFlag;
-      Wipe(kb.contentKey, kContentKeySize);
+      st = OpenKeyBlock(driver_, params_.cipherIndex, keyBlock_, &kb);
+      KeepContentKey(kb);
       if (st != kOk) return st;
     }
     if ((st = KeyCipher()) != kOk) return st;
-    HeaderFields h;
-    if ((st = ReadHeader(head, &h)) != kOk) return st;
-    if (!HashClassId(h.hashIndex)) return kNotExecuted;
-    created_ = h.created;
-    modified_ = h.modified;
-    P().hashIndex = h.hashIndex;
-    P().headerByte = h.headerByte;
+    return ReadHeader(head, h);
+  }
 
-    // The whole secret, as a stream from offset 0.
-    const uint64_t start = ContentOffset(Rsa());
-    extent_ = start + h.totalLength;
-    Held<IFileStrem> whole;
-    if (plainFile) {
-      whole.p = head.Take();
-    } else {
-      const uint64_t needed = start + h.totalLength;
-      if ((st = MakeStage(fs_, needed, &whole)) != kOk) return st;
-      if (copyType_) {
-        uint64_t carrierSize = 0;
-        medium_->GetSize(&carrierSize);
-        if ((st = MakeStage(fs_, carrierSize, &stagedCopy_)) != kOk) return st;
-        medium_->Seek(0, kSeekSet);
-        if ((st = CopyStream(stagedCopy_, medium_, 0)) != kOk) return st;
-      }
-      medium_->Seek(0, kSeekSet);
-      if ((st = carrier_->Extract(medium_, whole, needed)) != kOk) return st;
-      uint64_t got = 0;
-      whole->GetSize(&got);
-      if (got < needed) return kInvalidFormat;
-    }
-    Held<IFileStrem> plain;
-    if ((st = AttachSecretCipher(whole, cipher_, prefix_, start, &plain)) != kOk) return st;
-    uint64_t size = 0;
-    if ((st = plain->GetSize(&size)) != kOk) return st;
-    contentSize_ = size > start ? size - start : 0;
-
-    // The digest of everything after the header.
+  // The digest check: everything after the header, decrypted on a thread
+  // of its own and hashed here, against the header's digest (-402).
+  StatusCode CheckDigest(IFileStrem* plain, const HeaderFields& h) {
     Held<IHash> hash;
-    if ((st = MakeHash(h.hashIndex, &hash)) != kOk) return st;
+    StatusCode st = MakeHash(h.hashIndex, &hash);
+    if (st != kOk) return st;
     uint8_t digest[32] = {};
     if ((st = hash->Init()) != kOk) return st;
     {
-      // Decrypted on a thread of its own, hashed here.
       ReadAhead decrypted;
       const uint32_t block = cipher_->GetBlockSize();
+      const uint64_t start = ContentOffset(Rsa());
       st = decrypted.Start(contentSize_, [&](IFileStrem* w) {
         return CopyWithProgress(plain, w, 0, nullptr, nullptr, nullptr, block, start);
       });
@@ -832,16 +901,7 @@ class Secret final
       if ((st = decrypted.Finish(st)) != kOk) return st;
     }
     if ((st = hash->Final(digest, sizeof digest)) != kOk) return st;
-    if (std::memcmp(digest, h.digest, hash->GetDigestSize()) != 0) return kDigestMismatch;
-
-    Held<IBase> content;
-    const char* mainId = nullptr;
-    if (P().contentType == kContentSafe) plain->Seek(int64_t(start), kSeekSet);
-    if ((st = MakeContent(&content, &mainId, P().contentType == kContentSafe ? plain.p : nullptr)) != kOk)
-      return st;
-    *contentOut = content.Take();
-    open_ = true;
-    return kOk;
+    return std::memcmp(digest, h.digest, hash->GetDigestSize()) == 0 ? kOk : kDigestMismatch;
   }
 
   // Reads and checks the content header of a stream that holds the secret
@@ -868,23 +928,15 @@ class Secret final
     }
     const uint64_t start = ContentOffset(Rsa());
     Held<IFileStrem> head;
-    StatusCode st = CreateFace(id::StorageMemStream, id::StreamIFileStrem, &head);
+    StatusCode st = ExtractHidden(start, &head);
     if (st != kOk) return st;
-    medium_->Seek(0, kSeekSet);
-    if ((st = carrier_->Extract(medium_, head, start)) != kOk) return st;
     if (headerOnly) {
       *out = head.Take();
       return kOk;
     }
     HeaderFields h;
     if ((st = ReadHeader(head, &h)) != kOk) return st;
-    uint64_t total = start + (limit != 0 && limit < h.totalLength ? limit : h.totalLength);
-    Held<IFileStrem> whole;
-    if ((st = MakeStage(fs_, total, &whole)) != kOk) return st;
-    medium_->Seek(0, kSeekSet);
-    if ((st = carrier_->Extract(medium_, whole, total)) != kOk) return st;
-    *out = whole.Take();
-    return kOk;
+    return ExtractHidden(start + (limit != 0 && limit < h.totalLength ? limit : h.totalLength), out);
   }
 
   // Hashes the extra bytes and the whole content stream.
@@ -939,11 +991,23 @@ class Secret final
     return disk.Finish(st);
   }
 
-  // Copies the carrier file as it stands into target.
-  StatusCode CopyMediumInto(IFileStrem* target) {
+  // The new file of an in-place carrier (target): the carrier as it
+  // stands, a secret read from the earlier placement cleared there, then
+  // change (an embed or a wipe) at the current placement, where new
+  // secrets always go. The medium keeps its placement until it is
+  // replaced.
+  template <class Change>
+  StatusCode RewriteDirect(IFileStrem* target, Change&& change) {
     StatusCode st = medium_->Seek(0, kSeekSet);
     if (st == kOk) st = target->Seek(0, kSeekSet);
     if (st == kOk) st = target->CopyFrom(medium_, 0);
+    if (st == kOk) st = ClearEarlierPlacement(target);
+    SetCarrierPlacement(carrier_, kPlacementCurrent);
+    if (st == kOk) {
+      target->Seek(0, kSeekSet);
+      st = change(static_cast<ICarrierDirect*>(carrier_), target);
+    }
+    SetCarrierPlacement(carrier_, placement_);
     return st;
   }
 
@@ -976,13 +1040,9 @@ class Secret final
       stagedCopy_->Seek(0, kSeekSet);
       st = static_cast<ICarrierCopy*>(carrier_)->Wipe(stagedCopy_, replacement.stream());
     } else {
-      st = CopyMediumInto(replacement.stream());
-      if (st == kOk) st = ClearEarlierPlacement(replacement.stream());
-      SetCarrierPlacement(carrier_, kPlacementCurrent);
-      if (st == kOk) {
-        replacement.stream()->Seek(0, kSeekSet);
-        st = static_cast<ICarrierDirect*>(carrier_)->Wipe(replacement.stream());
-      }
+      st = RewriteDirect(replacement.stream(), [](ICarrierDirect* direct, IFileStrem* target) {
+        return direct->Wipe(target);
+      });
     }
     if (st != kOk) return st;
     return PutInPlace(replacement);
@@ -1013,7 +1073,7 @@ class Secret final
   IFileSystem* fs_ = nullptr;
   ICRC* crc_ = nullptr;
   IBlockCipher* cipher_ = nullptr;
-  uint8_t params_[kParamsSize] = {};
+  SecretParams params_ = {};
   uint8_t contentKey_[kContentKeySize] = {};
   bool open_ = false;
   bool readOnly_ = false;

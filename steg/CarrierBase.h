@@ -34,14 +34,18 @@ class CopyCarrier : public ToolkitObject<Self, ICarrierCopy> {
 };
 
 // A copy carrier class written once: Format names the class (kClassId,
-// kKind) and does the work (GetCapacity, GetHiddenSize, Extract, Embed,
-// Wipe); every operation runs through the allocation-failure guard. A
-// format object is made with the carrier object (the PNG format builds its
-// CRC table there).
+// kKind) and does the work (GetCapacity, GetHiddenSize, Extract, and Embed
+// and Wipe, or the one Rewrite that does both); every operation runs
+// through the allocation-failure guard. A format object is made with the
+// carrier object (the PNG format builds its CRC table there).
 template <class Format>
 class CopyCarrierOf final : public CopyCarrier<CopyCarrierOf<Format>> {
  public:
   static constexpr const char* kClassId = Format::kClassId;
+  // A format whose embed and wipe are one copy pass: Rewrite(carrier, data,
+  // out) copies the carrier without its hidden data and, with data, writes
+  // data as the new hidden bytes.
+  static constexpr bool kOnePass = requires(const Format& f) { f.Rewrite(nullptr, nullptr, nullptr); };
 
   int32_t GetCarrierKind() override { return Format::kKind; }
   StatusCode GetCapacity(IFileStrem* carrier, uint64_t* sizeOut) override {
@@ -54,10 +58,22 @@ class CopyCarrierOf final : public CopyCarrier<CopyCarrierOf<Format>> {
     return Guard([&] { return format_.Extract(carrier, out, count); });
   }
   StatusCode Embed(IFileStrem* carrier, IFileStrem* data, IFileStrem* out) override {
-    return Guard([&] { return format_.Embed(carrier, data, out); });
+    return Guard([&]() -> StatusCode {
+      if constexpr (kOnePass) {
+        return data ? format_.Rewrite(carrier, data, out) : kInvalidArg;
+      } else {
+        return format_.Embed(carrier, data, out);
+      }
+    });
   }
   StatusCode Wipe(IFileStrem* carrier, IFileStrem* out) override {
-    return Guard([&] { return format_.Wipe(carrier, out); });
+    return Guard([&]() -> StatusCode {
+      if constexpr (kOnePass) {
+        return format_.Rewrite(carrier, nullptr, out);
+      } else {
+        return format_.Wipe(carrier, out);
+      }
+    });
   }
 
  private:
@@ -86,6 +102,21 @@ inline StatusCode RemainingBytes(IFileStrem* data, uint64_t* n) {
   if (st != kOk) return st;
   *n = position < size ? size - position : 0;
   return kOk;
+}
+
+// The streams of a one-pass rewrite: a carrier and an out that are two.
+inline StatusCode CheckRewriteStreams(IFileStrem* carrier, IFileStrem* out) {
+  return carrier && out && !SameStream(carrier, out) ? kOk : kInvalidArg;
+}
+
+// The bytes to hide (n): those of data from its position to its end, none
+// without data; more than cap is -15.
+inline StatusCode BytesToHide(IFileStrem* data, uint64_t cap, uint64_t* n) {
+  *n = 0;
+  if (!data) return kOk;
+  StatusCode st = RemainingBytes(data, n);
+  if (st != kOk) return st;
+  return *n > cap ? kTooMuch : kOk;
 }
 
 // Makes sure data really delivers n bytes from its position, then puts it

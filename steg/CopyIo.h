@@ -152,6 +152,23 @@ class Writer {
   BufferedOutput out_;
 };
 
+// Readies the writer for out from its start, out cut to nothing.
+inline StatusCode StartFresh(Writer& w, IFileStrem* out) {
+  StatusCode st = w.Start();
+  if (st == kOk) st = out->Seek(0, kSeekSet);
+  if (st == kOk) st = out->SetEnd();
+  return st;
+}
+
+// Flushes the writer, cuts out where the writes end and, with commit,
+// commits out.
+inline StatusCode EndHere(Writer& w, IFileStrem* out, bool commit) {
+  StatusCode st = w.Flush();
+  if (st == kOk) st = out->SetEnd();
+  if (st == kOk && commit) st = out->Commit();
+  return st;
+}
+
 // Copies n bytes of the carrier to the writer.
 inline StatusCode CopyBytes(Reader& r, Writer& w, uint64_t n, StatusCode shortCode) {
   return r.Pass(n, shortCode, [&](const uint8_t* p, uint32_t len) { return w.Write(p, len); });

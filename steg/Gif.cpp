@@ -133,6 +133,25 @@ StatusCode AppHead(Reader& r, bool& marked) {
   return kOk;
 }
 
+// Walks the file, handing the data sub-blocks of every marked application
+// extension to fn(reader, n), standing at the sub-block's n bytes, which fn
+// must consume; fn may end the walk there with kNotExecuted.
+template <class Fn>
+StatusCode WalkHidden(Reader& r, Fn&& fn) {
+  return Walk(r, nullptr, [&](Reader& rr) -> StatusCode {
+    bool marked = false;
+    StatusCode s = AppHead(rr, marked);
+    if (s != kOk || !marked) return s != kOk ? s : SkipApp(rr);
+    for (;;) {
+      uint8_t n = 0;
+      s = rr.ReadByte(&n, kShort);
+      if (s != kOk || n == 0) return s;
+      s = fn(rr, n);
+      if (s != kOk) return s;
+    }
+  });
+}
+
 // An application extension after its label: copied whole to w unless it
 // is a marked block or its first sub-block is not 11 bytes long.
 StatusCode CopyForeignApp(Reader& r, Writer& w) {
@@ -159,14 +178,9 @@ StatusCode CopyWithoutHidden(IFileStrem* carrier, IFileStrem* out) {
   StatusCode st = Walk(r, nullptr, SkipApp);
   if (st != kOk) return st;
   Writer w(out);
-  st = w.Start();
-  if (st != kOk) return st;
-  st = out->Seek(0, kSeekSet);
-  if (st == kOk) st = out->SetEnd();
+  st = StartFresh(w, out);
   if (st == kOk) st = Walk(r, &w, [&](Reader& rr) { return CopyForeignApp(rr, w); });
-  if (st == kOk) st = w.Flush();
-  if (st == kOk) st = out->SetEnd();
-  return st;
+  return st == kOk ? EndHere(w, out, /*commit=*/false) : st;
 }
 
 }  // namespace
@@ -200,18 +214,9 @@ StatusCode Gif::GetHiddenSize(IFileStrem* carrier, uint64_t* size) {
   if (!carrier || !size) return kInvalidArg;
   Reader r(carrier);
   uint64_t total = 0;
-  StatusCode st = Walk(r, nullptr, [&](Reader& rr) -> StatusCode {
-    bool marked = false;
-    StatusCode s = AppHead(rr, marked);
-    if (s != kOk || !marked) return s != kOk ? s : SkipApp(rr);
-    for (;;) {
-      uint8_t n = 0;
-      s = rr.ReadByte(&n, kShort);
-      if (s != kOk || n == 0) return s;
-      total += n;
-      s = rr.Skip(n, kShort);
-      if (s != kOk) return s;
-    }
+  StatusCode st = WalkHidden(r, [&](Reader& rr, uint8_t n) {
+    total += n;
+    return rr.Skip(n, kShort);
   });
   if (st != kOk) return st;
   *size = total;
@@ -222,25 +227,17 @@ StatusCode Gif::Extract(IFileStrem* carrier, IStream* out, uint64_t count) {
   if (!carrier || !out || count == 0) return kInvalidArg;
   Reader r(carrier);
   uint64_t left = count;
-  StatusCode st = Walk(r, nullptr, [&](Reader& rr) -> StatusCode {
-    bool marked = false;
-    StatusCode s = AppHead(rr, marked);
-    if (s != kOk || !marked) return s != kOk ? s : SkipApp(rr);
-    for (;;) {
-      uint8_t n = 0;
-      s = rr.ReadByte(&n, kShort);
-      if (s != kOk || n == 0) return s;
-      uint64_t take = n < left ? n : left;
-      if (take) {
-        s = rr.Pass(take, kShort, [&](const uint8_t* p, uint32_t len) { return out->Write(p, len); });
-        if (s != kOk) return s;
-        left -= take;
-      }
-      s = rr.Skip(n - take, kShort);
+  StatusCode st = WalkHidden(r, [&](Reader& rr, uint8_t n) -> StatusCode {
+    uint64_t take = n < left ? n : left;
+    if (take) {
+      StatusCode s = rr.Pass(take, kShort, [&](const uint8_t* p, uint32_t len) { return out->Write(p, len); });
       if (s != kOk) return s;
-      // Done: the rest of the file is not needed.
-      if (left == 0) return kNotExecuted;
+      left -= take;
     }
+    StatusCode s = rr.Skip(n - take, kShort);
+    if (s != kOk) return s;
+    // Done: the rest of the file is not needed.
+    return left == 0 ? kNotExecuted : kOk;
   });
   if (st == kNotExecuted && left == 0) return kOk;
   if (st != kOk) return st;
@@ -285,10 +282,7 @@ StatusCode Gif::Embed(IFileStrem* carrier, IFileStrem* data, IFileStrem* out) {
   }
   const uint8_t tail[2] = {0x00, 0x3B};
   st = w.Write(tail, 2);
-  if (st == kOk) st = w.Flush();
-  if (st == kOk) st = out->SetEnd();
-  if (st != kOk) return st;
-  return out->Commit();
+  return st == kOk ? EndHere(w, out, /*commit=*/true) : st;
 }
 
 using GifCarrier = CopyCarrierOf<Gif>;

@@ -138,24 +138,18 @@ StatusCode WriteHidden(Writer& w, IFileStrem* data, uint64_t n) {
   return kOk;
 }
 
-StatusCode Copy(IFileStrem* carrier, IFileStrem* data, IFileStrem* out, bool withData) {
-  if (!carrier || !out || (withData && !data)) return kInvalidArg;
-  if (steg::SameStream(carrier, out)) return kInvalidArg;
+StatusCode Copy(IFileStrem* carrier, IFileStrem* data, IFileStrem* out) {
+  StatusCode st = CheckRewriteStreams(carrier, out);
+  if (st != kOk) return st;
   Reader r(carrier);
   uint64_t cap = 0;
-  StatusCode st = Capacity(r, &cap);
+  st = Capacity(r, &cap);
   if (st != kOk) return st;
   uint64_t n = 0;
-  if (withData) {
-    st = steg::RemainingBytes(data, &n);
-    if (st != kOk) return st;
-    if (n > cap) return kTooMuch;
-  }
-  Writer w(out);
-  st = w.Start();
+  st = BytesToHide(data, cap, &n);
   if (st != kOk) return st;
-  st = out->Seek(0, kSeekSet);
-  if (st == kOk) st = out->SetEnd();
+  Writer w(out);
+  st = StartFresh(w, out);
   if (st != kOk) return st;
   const uint8_t soi[2] = {0xFF, 0xD8};
   st = w.Write(soi, 2);
@@ -185,17 +179,14 @@ StatusCode Copy(IFileStrem* carrier, IFileStrem* data, IFileStrem* out, bool wit
     }
     if (st != kOk) return st;
   }
-  if (withData) {
+  if (data) {
     st = WriteHidden(w, data, n);
     if (st != kOk) return st;
   }
   // The start of scan (or end of image) and everything after it.
   st = r.SeekTo(s.start);
   if (st == kOk) st = CopyBytes(r, w, r.Left(), kReadError);
-  if (st == kOk) st = w.Flush();
-  if (st == kOk) st = out->SetEnd();
-  if (st != kOk) return st;
-  return out->Commit();
+  return st == kOk ? EndHere(w, out, /*commit=*/true) : st;
 }
 
 }  // namespace
@@ -241,12 +232,8 @@ StatusCode Jpeg::Extract(IFileStrem* carrier, IStream* out, uint64_t count) {
   return left == 0 ? kOk : kTooMuch;
 }
 
-StatusCode Jpeg::Embed(IFileStrem* carrier, IFileStrem* data, IFileStrem* out) {
-  return Copy(carrier, data, out, true);
-}
-
-StatusCode Jpeg::Wipe(IFileStrem* carrier, IFileStrem* out) {
-  return Copy(carrier, nullptr, out, false);
+StatusCode Jpeg::Rewrite(IFileStrem* carrier, IFileStrem* data, IFileStrem* out) {
+  return Copy(carrier, data, out);
 }
 
 using JpegCarrier = CopyCarrierOf<Jpeg>;

@@ -308,13 +308,13 @@ StatusCode FindHidden(Reader& r, Frame& hidden, bool& found) {
   return kOk;
 }
 
-StatusCode Copy(IFileStrem* carrier, IFileStrem* data, IFileStrem* out, bool withData) {
-  if (!carrier || !out || (withData && !data)) return kInvalidArg;
-  if (steg::SameStream(carrier, out)) return kInvalidArg;
+StatusCode Copy(IFileStrem* carrier, IFileStrem* data, IFileStrem* out) {
+  StatusCode st = CheckRewriteStreams(carrier, out);
+  if (st != kOk) return st;
   Reader r(carrier);
   bool tagged = false;
   Tag t;
-  StatusCode st = Open(r, tagged, t);
+  st = Open(r, tagged, t);
   if (st != kOk) return st;
   Census c;
   uint64_t cap = kNoTagCapacity;
@@ -324,11 +324,8 @@ StatusCode Copy(IFileStrem* carrier, IFileStrem* data, IFileStrem* out, bool wit
     cap = Capacity(t, c);
   }
   uint64_t n = 0;
-  if (withData) {
-    st = steg::RemainingBytes(data, &n);
-    if (st != kOk) return st;
-    if (n > cap) return kTooMuch;
-  }
+  st = BytesToHide(data, cap, &n);
+  if (st != kOk) return st;
   // The tag size counts exactly the bytes written after the tag header,
   // never the old declared size. It is made odd, so that the field cannot
   // be read in the old form: an odd run of padding that ends in a zero
@@ -357,13 +354,11 @@ StatusCode Copy(IFileStrem* carrier, IFileStrem* data, IFileStrem* out, bool wit
   if (size > Mp3::kTagLimit) return kTooMuch;
   const uint8_t zero = 0;
   Writer w(out);
-  st = w.Start();
-  if (st == kOk) st = out->Seek(0, kSeekSet);
-  if (st == kOk) st = out->SetEnd();
+  st = StartFresh(w, out);
   if (st != kOk) return st;
   const auto none = [](const uint8_t*, uint32_t) {};
   if (!tagged) {
-    if (withData) {
+    if (data) {
       uint8_t head[20] = {'I', 'D', '3', 3, 0, 0, 0, 0, 0, 0, ' ', ' ', ' ', ' ', 0, 0, 0, 0, 0, 0};
       Mp3::PutSyncsafe(head + 6, static_cast<uint32_t>(size));
       StoreBE32(head + 14, static_cast<uint32_t>(n));
@@ -415,10 +410,7 @@ StatusCode Copy(IFileStrem* carrier, IFileStrem* data, IFileStrem* out, bool wit
     st = r.SeekTo(t.After());
     if (st == kOk) st = CopyBytes(r, w, r.Left(), kReadError);
   }
-  if (st == kOk) st = w.Flush();
-  if (st == kOk) st = out->SetEnd();
-  if (st != kOk) return st;
-  return out->Commit();
+  return st == kOk ? EndHere(w, out, /*commit=*/true) : st;
 }
 
 }  // namespace
@@ -485,12 +477,8 @@ StatusCode Mp3::Extract(IFileStrem* carrier, IStream* out, uint64_t count) {
   return r.Pass(count, kReadError, [&](const uint8_t* p, uint32_t n) -> StatusCode { return out->Write(p, n); });
 }
 
-StatusCode Mp3::Embed(IFileStrem* carrier, IFileStrem* data, IFileStrem* out) {
-  return Copy(carrier, data, out, true);
-}
-
-StatusCode Mp3::Wipe(IFileStrem* carrier, IFileStrem* out) {
-  return Copy(carrier, nullptr, out, false);
+StatusCode Mp3::Rewrite(IFileStrem* carrier, IFileStrem* data, IFileStrem* out) {
+  return Copy(carrier, data, out);
 }
 
 using Mp3Carrier = CopyCarrierOf<Mp3>;

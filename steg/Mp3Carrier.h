@@ -30,8 +30,9 @@ struct Mp3 {
   static StatusCode GetCapacity(IFileStrem* carrier, uint64_t* size);
   static StatusCode GetHiddenSize(IFileStrem* carrier, uint64_t* size);
   static StatusCode Extract(IFileStrem* carrier, IStream* out, uint64_t count);
-  static StatusCode Embed(IFileStrem* carrier, IFileStrem* data, IFileStrem* out);
-  static StatusCode Wipe(IFileStrem* carrier, IFileStrem* out);
+  // The carrier without its hidden data into out, and with data (from its
+  // position to its end) as the new hidden bytes (CopyCarrierOf).
+  static StatusCode Rewrite(IFileStrem* carrier, IFileStrem* data, IFileStrem* out);
 };
 
 }  // namespace zk::steg

@@ -53,32 +53,32 @@ StatusCode CheckSignature(Reader& r) {
   return std::memcmp(sig, kSignature, 8) == 0 ? kOk : kInvalidFormat;
 }
 
-// Whole-file check: signature and every chunk complete.
+// Walks the chunks from the reader's position to the end of the carrier:
+// fn(chunk, done) stands at the chunk's data and may read on in it; the
+// walk goes on at the next chunk, or ends when fn sets done.
+template <class Fn>
+StatusCode EachChunk(Reader& r, Fn&& fn) {
+  for (;;) {
+    Chunk c;
+    bool more = false;
+    StatusCode st = Next(r, c, more);
+    if (st != kOk || !more) return st;
+    bool done = false;
+    st = fn(c, done);
+    if (st != kOk || done) return st;
+    st = r.SeekTo(c.start + c.Whole());
+    if (st != kOk) return st;
+  }
+}
+
+// Whole-file check: signature and every chunk complete. The reader then
+// stands at the end.
 StatusCode Check(Reader& r) {
   StatusCode st = r.Start(0);
   if (st != kOk) return st;
   st = CheckSignature(r);
   if (st != kOk) return st;
-  for (;;) {
-    Chunk c;
-    bool more = false;
-    st = Next(r, c, more);
-    if (st != kOk || !more) return st;
-    st = r.Skip(uint64_t(c.length) + 4, kInvalidFormat);
-    if (st != kOk) return st;
-  }
-}
-
-// A "tEXt" chunk long enough for the keyword, its 0x00 and the one further
-// byte, whose keyword is "Comment".
-StatusCode IsComment(Reader& r, const Chunk& c, bool& yes) {
-  yes = false;
-  if (!c.IsText() || c.length < 9) return kOk;
-  uint8_t k[8];
-  StatusCode st = r.ReadExact(k, 8, kInvalidFormat);
-  if (st != kOk) return st;
-  yes = std::memcmp(k, kKeyword, 8) == 0;
-  return kOk;
+  return EachChunk(r, [](const Chunk&, bool&) -> StatusCode { return kOk; });
 }
 
 // A "tEXt" chunk whose keyword is "Comment" (standing at its data; the
@@ -91,6 +91,31 @@ StatusCode HasCommentKeyword(Reader& r, const Chunk& c, bool& yes) {
   if (st != kOk) return st;
   yes = std::memcmp(k, kKeyword, 8) == 0;
   return kOk;
+}
+
+// The hidden chunk: a "Comment" chunk long enough for the keyword, its
+// 0x00 and the one further byte.
+StatusCode IsComment(Reader& r, const Chunk& c, bool& yes) {
+  yes = false;
+  return c.length < 9 ? kOk : HasCommentKeyword(r, c, yes);
+}
+
+// The first hidden chunk of at least min bytes (hidden; found = false when
+// there is none), the reader standing after the first 8 bytes of its data.
+StatusCode FindComment(Reader& r, uint64_t min, Chunk& hidden, bool& found) {
+  found = false;
+  StatusCode st = Check(r);
+  if (st == kOk) st = r.SeekTo(8);
+  if (st != kOk) return st;
+  return EachChunk(r, [&](const Chunk& c, bool& done) -> StatusCode {
+    if (uint64_t(c.length) < min) return kOk;
+    StatusCode s = IsComment(r, c, done);
+    if (s == kOk && done) {
+      hidden = c;
+      found = true;
+    }
+    return s;
+  });
 }
 
 // The hidden-data chunk for n bytes of data.
@@ -109,66 +134,42 @@ StatusCode WriteHidden(const uint32_t* table, IFileStrem* data, uint64_t n, Writ
   return w.Write(tail, 4);
 }
 
-StatusCode Copy(const uint32_t* table, IFileStrem* carrier, IFileStrem* data, IFileStrem* out,
-                bool withData) {
-  if (!carrier || !out || (withData && !data)) return kInvalidArg;
-  if (steg::SameStream(carrier, out)) return kInvalidArg;
+StatusCode Copy(const uint32_t* table, IFileStrem* carrier, IFileStrem* data, IFileStrem* out) {
+  StatusCode st = CheckRewriteStreams(carrier, out);
+  if (st != kOk) return st;
   uint64_t n = 0;
-  StatusCode st;
-  if (withData) {
-    st = steg::RemainingBytes(data, &n);
-    if (st != kOk) return st;
-    if (n > Png::kCapacity) return kTooMuch;
-  }
+  st = BytesToHide(data, Png::kCapacity, &n);
+  if (st != kOk) return st;
   Reader r(carrier);
   st = Check(r);
   if (st != kOk) return st;
   Writer w(out);
-  st = w.Start();
-  if (st != kOk) return st;
-  st = r.SeekTo(0);
-  if (st != kOk) return st;
-  st = out->Seek(0, kSeekSet);
-  if (st != kOk) return st;
-  st = out->SetEnd();
+  st = StartFresh(w, out);
+  if (st == kOk) st = r.SeekTo(0);
   if (st != kOk) return st;
   st = CopyBytes(r, w, 8, kInvalidFormat);
   if (st != kOk) return st;
   // The hidden chunk goes just before the first IEND, or at the end of a
   // file without one.
-  bool hide = withData && n > 0;
-  for (;;) {
-    Chunk c;
-    bool more = false;
-    st = Next(r, c, more);
-    if (st != kOk) return st;
-    if (!more) break;
+  bool hide = data && n > 0;
+  st = EachChunk(r, [&](const Chunk& c, bool&) -> StatusCode {
     bool comment = false;
-    st = HasCommentKeyword(r, c, comment);
-    if (st != kOk) return st;
-    if (hide && c.IsEnd()) {
-      st = WriteHidden(table, data, n, w);
-      if (st != kOk) return st;
+    StatusCode s = HasCommentKeyword(r, c, comment);
+    if (s == kOk && hide && c.IsEnd()) {
+      s = WriteHidden(table, data, n, w);
       hide = false;
     }
-    if (!comment) {
-      // Header, data and CRC exactly as they were, in 64 KiB pieces.
-      st = r.SeekTo(c.start);
-      if (st == kOk) st = CopyBytes(r, w, c.Whole(), kInvalidFormat);
-    } else {
-      st = r.SeekTo(c.start + c.Whole());
-    }
-    if (st != kOk) return st;
-  }
+    if (s != kOk || comment) return s;
+    // Header, data and CRC exactly as they were, in 64 KiB pieces.
+    s = r.SeekTo(c.start);
+    return s == kOk ? CopyBytes(r, w, c.Whole(), kInvalidFormat) : s;
+  });
+  if (st != kOk) return st;
   if (hide) {
     st = WriteHidden(table, data, n, w);
     if (st != kOk) return st;
   }
-  st = w.Flush();
-  if (st != kOk) return st;
-  st = out->SetEnd();
-  if (st != kOk) return st;
-  return out->Commit();
+  return EndHere(w, out, /*commit=*/true);
 }
 
 }  // namespace
@@ -198,27 +199,11 @@ StatusCode Png::GetCapacity(IFileStrem* carrier, uint64_t* size) {
 StatusCode Png::GetHiddenSize(IFileStrem* carrier, uint64_t* size) {
   if (!carrier || !size) return kInvalidArg;
   Reader r(carrier);
-  StatusCode st = Check(r);
+  Chunk c;
+  bool found = false;
+  StatusCode st = FindComment(r, 0, c, found);
   if (st != kOk) return st;
-  st = r.SeekTo(8);
-  if (st != kOk) return st;
-  for (;;) {
-    Chunk c;
-    bool more = false;
-    st = Next(r, c, more);
-    if (st != kOk) return st;
-    if (!more) break;
-    bool comment = false;
-    st = IsComment(r, c, comment);
-    if (st != kOk) return st;
-    if (comment) {
-      *size = uint64_t(c.length) - 9;
-      return kOk;
-    }
-    st = r.SeekTo(c.start + c.Whole());
-    if (st != kOk) return st;
-  }
-  *size = 0;
+  *size = found ? uint64_t(c.length) - 9 : 0;
   return kOk;
 }
 
@@ -226,42 +211,21 @@ StatusCode Png::Extract(IFileStrem* carrier, IStream* out, uint64_t count) {
   if (!carrier || !out || count > kCapacity) return kInvalidArg;
   if (count == 0) return kOk;
   Reader r(carrier);
-  StatusCode st = Check(r);
+  Chunk c;
+  bool found = false;
+  StatusCode st = FindComment(r, count + 9, c, found);
   if (st != kOk) return st;
-  st = r.SeekTo(8);
-  if (st != kOk) return st;
-  for (;;) {
-    Chunk c;
-    bool more = false;
-    st = Next(r, c, more);
-    if (st != kOk) return st;
-    if (!more) break;
-    bool comment = false;
-    if (uint64_t(c.length) >= count + 9) {
-      st = IsComment(r, c, comment);
-      if (st != kOk) return st;
-    }
-    if (comment) {
-      st = r.Skip(1, kInvalidFormat);
-      if (st != kOk) return st;
-      return r.Pass(count, kInvalidFormat,
-                    [&](const uint8_t* p, uint32_t n) { return out->Write(p, n); });
-    }
-    st = r.SeekTo(c.start + c.Whole());
-    if (st != kOk) return st;
-  }
   // No chunk holds that many bytes.
-  return kTooMuch;
+  if (!found) return kTooMuch;
+  st = r.Skip(1, kInvalidFormat);
+  if (st != kOk) return st;
+  return r.Pass(count, kInvalidFormat, [&](const uint8_t* p, uint32_t n) { return out->Write(p, n); });
 }
 
 Png::Png() { BuildCrcTable(crc_); }
 
-StatusCode Png::Embed(IFileStrem* carrier, IFileStrem* data, IFileStrem* out) const {
-  return Copy(crc_, carrier, data, out, true);
-}
-
-StatusCode Png::Wipe(IFileStrem* carrier, IFileStrem* out) const {
-  return Copy(crc_, carrier, nullptr, out, false);
+StatusCode Png::Rewrite(IFileStrem* carrier, IFileStrem* data, IFileStrem* out) const {
+  return Copy(crc_, carrier, data, out);
 }
 
 using PngCarrier = CopyCarrierOf<Png>;

@@ -27,8 +27,9 @@ struct Png {
   static StatusCode GetCapacity(IFileStrem* carrier, uint64_t* size);
   static StatusCode GetHiddenSize(IFileStrem* carrier, uint64_t* size);
   static StatusCode Extract(IFileStrem* carrier, IStream* out, uint64_t count);
-  StatusCode Embed(IFileStrem* carrier, IFileStrem* data, IFileStrem* out) const;
-  StatusCode Wipe(IFileStrem* carrier, IFileStrem* out) const;
+  // The carrier without its hidden data into out, and with data (from its
+  // position to its end) as the new hidden bytes (CopyCarrierOf).
+  StatusCode Rewrite(IFileStrem* carrier, IFileStrem* data, IFileStrem* out) const;
 
  private:
   uint32_t crc_[256];
