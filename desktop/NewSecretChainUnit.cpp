@@ -179,7 +179,7 @@ int32_t NewSecretParamsStep(SecretChainView& f) {
         StartFailure(QApplication::applicationName(), "Can not create a new secret!", -6);
       const std::string path = f.Model().Path();
       const int32_t format = c.carrierFormat;
-      rc = WaitRun(f.Owner()->windowTitle(), Text(f, txt::kPleaseWait),
+      rc = WaitRun(MainWindowCaption(), Text(f, txt::kPleaseWait),
                    [&] { return probe->GetCapacity(path.c_str(), format, &capacity); });
     }
     if (!ShowKeyStorageError(f.Owner(), f.Texts(), rc, Text(f, txt::kCarrierCapacity))) return kWizardBack;
@@ -372,21 +372,21 @@ void OpenSecretPath(SecretChainView& f, const std::string& path) {
   NewSecretObject(f);
   int32_t kind = 0, format = 0;
   if (!OpenKindsFromPath(path, kind, format)) {
-    CurrentPrompter().Message(f.Owner(), f.Owner()->windowTitle(), Text(f, txt::kCannotHoldSecret), BoxIcon::kWarning,
+    CurrentPrompter().Message(f.Owner(), MainWindowCaption(), Text(f, txt::kCannotHoldSecret), BoxIcon::kWarning,
                               BoxButtons::kOk);
     DropSecretObject(f);
     return;
   }
   int32_t version = 0, content = 0, keyKind = 0;
   zk::IKivSecret* secret = f.Model().Secret();
-  StatusCode rc = WaitRun(f.Owner()->windowTitle(), Text(f, txt::kPleaseWait), [&] {
+  StatusCode rc = WaitRun(MainWindowCaption(), Text(f, txt::kPleaseWait), [&] {
     return secret->Probe(path.c_str(), format, &version, &content, &keyKind);
   });
   // Told before any password is asked: the hidden bytes are no secret, or
   // the carrier holds too few hidden bytes for one.
   if (rc == zk::kNoMessages ||
       ((rc == -14 || rc == -6 || rc == -15) && NothingHidden(path, format))) {
-    CurrentPrompter().Message(f.Owner(), f.Owner()->windowTitle(), Text(f, txt::kNoSecretFound),
+    CurrentPrompter().Message(f.Owner(), MainWindowCaption(), Text(f, txt::kNoSecretFound),
                               BoxIcon::kInformation, BoxButtons::kOk);
     DropSecretObject(f);
     return;
@@ -440,7 +440,8 @@ void ShowSecretProperties(WindowContext& f) {
   if (!ShowToolkitError(f.Owner(), f.Texts(), secret->GetProperties(&props),
                         PlainMenuText(GetResText(f.Texts(), txt::kMenuSecretProperties))))
     return;
-  TFormSecretProperties dialog(f.Texts(), QString::fromStdString(f.Model().Path()), props, f.Owner());
+  TFormSecretProperties dialog(f.Texts(), QString::fromStdString(f.Model().Path()), props, f.Owner(),
+                               f.Model().Choice().carrierFormat == zk::kFormatSecretFile);
   RunModal(&dialog);
 }
 

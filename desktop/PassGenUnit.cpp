@@ -17,6 +17,7 @@
 
 #include "ToolkitObject.h"
 #include "Wipe.h"
+#include "desktop/ActionLooks.h"
 #include "desktop/CommonUnit.h"
 #include "desktop/PasswordGeneratorHook.h"
 #include "desktop/TextIds.h"
@@ -89,7 +90,7 @@ TFormPasswdGen::TFormPasswdGen(zk::ITextRes* texts, zk::IAppParam* params, QWidg
   LabeledEditPasswd->setObjectName("LabeledEditPasswd");
   LabeledEditPasswd->setReadOnly(true);
   sbCopyToClipBoard = new QToolButton(fixed);
-  sbCopyToClipBoard->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
+  sbCopyToClipBoard->setObjectName("sbCopyToClipBoard");
   sbCopyToClipBoard->setToolTip(GetResText(texts, txt::kCopyToClipboard));
   auto* r1 = new QHBoxLayout;
   r1->addWidget(LabeledEditPasswd, 1);
@@ -108,7 +109,7 @@ TFormPasswdGen::TFormPasswdGen(zk::ITextRes* texts, zk::IAppParam* params, QWidg
   LabeledEditRandomPass->setObjectName("LabeledEditRandomPass");
   LabeledEditRandomPass->setReadOnly(true);
   sbCopyRandPass = new QToolButton(random);
-  sbCopyRandPass->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
+  sbCopyRandPass->setObjectName("sbCopyRandPass");
   sbCopyRandPass->setToolTip(GetResText(texts, txt::kCopyToClipboard));
   auto* r2 = new QHBoxLayout;
   r2->addWidget(LabeledEditRandomPass, 1);
@@ -118,6 +119,7 @@ TFormPasswdGen::TFormPasswdGen(zk::ITextRes* texts, zk::IAppParam* params, QWidg
   BitBtnGeneRand->setObjectName("BitBtnGeneRand");
   rf->addRow(QString(), BitBtnGeneRand);
   PageControlMain->addWidget(random);
+  ApplyActionLooks(this);
 
   BitBtnClose = MakeDialogButton(GetResText(texts, txt::kTrayExit), "BitBtnClose", this);
   auto* top = new QHBoxLayout;
@@ -233,6 +235,7 @@ void BringUpPasswordGenerator() {
 void WirePasswordGeneratorButton(QToolButton* button) {
   QObject::connect(button, &QToolButton::clicked, button,
                    [button] { OpenPasswordGenerator(button->window()); });
+  KeepLastInTabChain(button);
 }
 
 void InstallPasswordGenerator() {

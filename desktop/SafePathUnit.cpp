@@ -30,6 +30,10 @@ std::string UpperExtension(const std::string& path) {
 
 }  // namespace
 
+QString ShownSafePath(const std::string& path) {
+  return QString::fromStdString(path).replace(QChar(kSafeSeparator), QChar('/'));
+}
+
 std::string SafeJoin(const std::string& folder, const std::string& name) {
   size_t start = 0;
   while (start < name.size() && name[start] == kSafeSeparator) ++start;

@@ -19,6 +19,11 @@ inline constexpr char kSafeItemsMime[] = "application/x-kivora-safe-items";
 // Safe paths use "\" as separator; disk paths use "/". The two never mix.
 inline constexpr char kSafeSeparator = '\\';
 
+// A safe path as the window shows it: with this desktop's "/" between the
+// names ("\Letters\2026" shows as "/Letters/2026"); the safe itself keeps
+// its "\".
+QString ShownSafePath(const std::string& path);
+
 // Joins a safe folder and a name with exactly one "\" between them.
 std::string SafeJoin(const std::string& folder, const std::string& name);
 // The folder path with exactly one trailing "\" ("\" for the root or "").

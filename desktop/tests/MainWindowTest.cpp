@@ -888,13 +888,13 @@ TEST_F(Window, PicturesOfTheFourStatesAndAbout) {
   form->mnSecretCloseClick();
   s->Release();
   s = Show(3, zk::kFormatSecretFile, "/tmp/archive.kvs");
-  auto* root = new QTreeWidgetItem(&form->SafeFolders(), {"\\"});
+  auto* root = new QTreeWidgetItem(&form->SafeFolders(), {"/"});
   new QTreeWidgetItem(root, {"letters"});
   new QTreeWidgetItem(root, {"photos"});
   form->SafeFolders().expandAll();
   new QTreeWidgetItem(&form->SafeList(), {"notes.txt", "12 288", "01 January 2026, 10:24:05"});
   new QTreeWidgetItem(&form->SafeList(), {"plan.odt", "40 960", "02 February 2026, 18:40:51"});
-  form->SafePathLine().setText("\\letters");
+  form->SafePathLine().setText("/letters");
   take(form.get(), "main-safe");
   form->mnSecretCloseClick();
   s->Release();
@@ -923,7 +923,7 @@ TEST_F(Window, PictureOfTheSafeView) {
   auto* s = new desktoptest::FakeSecret();
   form->Model().Choice().carrierFormat = zk::kFormatSecretFile;
   form->ShowSecret(s, tree, 3, "/tmp/archive.kvs");
-  EXPECT_EQ(form->SafePathLine().text(), "\\Letters\\2026");
+  EXPECT_EQ(form->SafePathLine().text(), "/Letters/2026");
   EXPECT_EQ(form->SafeList().topLevelItemCount(), 5);
   desktoptest::Drain();
   QImage img = form->grab().toImage();
