@@ -91,8 +91,8 @@ const ActionLook kLooks[] = {
     {"tlbSaveKey", "document-save-as", QStyle::SP_DriveFDIcon, kNone, "save to a file"},
     {"tlbSavePublicKey", "application-certificate", QStyle::SP_FileLinkIcon, kNone, "save the public component"},
     {"tlbOpenPGP", "document-import,insert-object", QStyle::SP_ArrowLeft, kNone, "import an OpenPGP key"},
-    {"tlbSavePGP", "document-export,document-send", QStyle::SP_ArrowForward, kNone, "export to OpenPGP"},
-    {"tlbSavePublicPGP", "emblem-shared", QStyle::SP_DirLinkOpenIcon, kNone, "export the public component to OpenPGP"},
+    {"tlbSavePGP", "document-export,document-send", QStyle::SP_MediaSeekForward, kNone, "export to OpenPGP"},
+    {"tlbSavePublicPGP", "mail-forward", QStyle::SP_ArrowRight, kNone, "export the public component to OpenPGP"},
 };
 
 const ActionLook kSecretKinds[] = {
