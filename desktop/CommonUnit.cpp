@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProgressBar>
+#include <QScreen>
 #include <QPushButton>
 #include <QWidget>
 
@@ -286,6 +287,20 @@ int OwnKeyRelease::Watch(const QEvent* e, std::initializer_list<int> keys) {
     return 0;
   }
   return std::exchange(pressed_, 0) == key ? key : 0;
+}
+
+void CentreOver(QWidget* window, QWidget* over) {
+  if (!window || !over || window == over) return;
+  over = over->window();
+  if (!window->testAttribute(Qt::WA_Resized)) window->adjustSize();
+  const QSize size = window->frameGeometry().size().expandedTo(window->size());
+  QPoint topLeft = over->frameGeometry().center() - QPoint(size.width() / 2, size.height() / 2);
+  if (QScreen* screen = over->screen()) {
+    const QRect area = screen->availableGeometry();
+    topLeft.setX(std::clamp(topLeft.x(), area.left(), std::max(area.left(), area.right() - size.width())));
+    topLeft.setY(std::clamp(topLeft.y(), area.top(), std::max(area.top(), area.bottom() - size.height())));
+  }
+  window->move(topLeft);
 }
 
 QString MainWindowCaption() {

@@ -145,6 +145,11 @@ int TitleWidth(const QWidget* dialog);
 // of `chars` average characters (0: the title alone); the height follows the
 // wrapped texts.
 void FitTitleAndLine(QWidget* dialog, int chars = 0);
+// Places a tool window centred over another window, on that window's
+// screen (a window without a parent is otherwise placed by the window
+// system, often in a corner).
+void CentreOver(QWidget* window, QWidget* over);
+
 // Widens a message box to its whole title (it sizes itself to its text).
 void FitMessageBoxTitle(QMessageBox& box);
 

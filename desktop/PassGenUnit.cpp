@@ -229,6 +229,12 @@ void BringUpPasswordGenerator() {
     return;
   }
   w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
+  // Over the window it was asked from.
+  QWidget* over = modal ? modal : QApplication::activeWindow();
+  if (!over || over == w)
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (top->objectName() == "MainForm" && top->isVisible()) over = top;
+  if (over && over != w) CentreOver(w, over);
   w->show();
 }
 

@@ -842,8 +842,13 @@ TEST_F(Window, GeneratorAndNewSecretOpenTheirWindows) {
     pages.push_back(d->objectName());
     d->reject();
   });
+  form->move(40, 30);  // room around it on the test screen
+  QApplication::setActiveWindow(form.get());
   form->Action("mnToolsGenePass")->trigger();
   EXPECT_TRUE(kiv::PasswordGenerator()->isVisible());
+  // Over the window it was asked from, centred.
+  const QPoint off = kiv::PasswordGenerator()->frameGeometry().center() - form->frameGeometry().center();
+  EXPECT_LE(off.manhattanLength(), 4) << off.x() << "," << off.y();
   kiv::PasswordGenerator()->hide();
   form->Action("mnFolderNew")->trigger();  // disabled: nothing
   form->Action("tlbNewSecret")->trigger();
