@@ -2,11 +2,13 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontDialog>
 #include <QGuiApplication>
 #include <QMessageBox>
 
 #include "desktop/CommonUnit.h"
+#include "desktop/TextIds.h"
 
 namespace kiv {
 
@@ -97,7 +99,22 @@ QStringList QtPrompter::OpenFiles(QWidget* owner, const QString& title, const QS
 QString QtPrompter::SaveFile(QWidget* owner, const QString& title, const QString& path,
                              const QString& filter) {
   if (Headless()) return {};
-  return QFileDialog::getSaveFileName(ShownOwner(owner), title, path, filter);
+  owner = ShownOwner(owner);
+  QString start = path;
+  for (;;) {
+    // The replace question is asked here, in a box wide enough for its
+    // whole title (the file dialog's own box cuts it); No goes back to the
+    // choice.
+    const QString chosen = QFileDialog::getSaveFileName(owner, title, start, filter, nullptr,
+                                                        QFileDialog::DontConfirmOverwrite);
+    if (chosen.isEmpty() || !QFileInfo::exists(chosen)) return chosen;
+    const QString question =
+        GetResText(ProgramTexts(), txt::kAskReplaceExisting).arg(QFileInfo(chosen).fileName());
+    if (Message(owner, title, question, BoxIcon::kQuestion, BoxButtons::kYesNoDefaultNo) ==
+        BoxAnswer::kYes)
+      return chosen;
+    start = chosen;
+  }
 }
 
 QString QtPrompter::Folder(QWidget* owner, const QString& title, const QString& folder) {

@@ -36,6 +36,7 @@
 #include <memory>
 
 #include "desktop/AboutUnit.h"
+#include "desktop/CommonUnit.h"
 #include "desktop/ActionLooks.h"
 #include "desktop/KeyStorageUnit.h"
 #include "desktop/KivEvent.h"
@@ -1142,6 +1143,39 @@ TEST(Help, PageOfTheLanguageOrWarning92) {
   EXPECT_EQ(browser->toPlainText(), "H");
   texts->Release();
   params->Release();
+}
+
+}  // namespace
+
+namespace {
+
+// The shipped help covers every tool: each item of the Tools, Folder, File
+// and Edit menus (in the shipped English) is explained by name, and so are
+// the carrier copy and the file manager's commands.
+TEST_F(Window, ShippedHelpCoversEveryTool) {
+  driver->texts->given = LanguageFile(zktest::ProgramDir() + "/kiv_en.txt");
+  Make();
+  std::ifstream in(std::string(KIV_DESKTOP_DATA) + "/kiv_en_help.html");
+  ASSERT_TRUE(in.good());
+  QTextDocument page;
+  page.setHtml(QString::fromStdString(std::string(std::istreambuf_iterator<char>(in), {})));
+  const QString help = page.toPlainText().simplified();
+  for (const char* menu : {"mnTools", "mnToolsSignature", "mnFolder", "mnFile", "mnEdit"}) {
+    auto* m = form->findChild<QMenu*>(menu);
+    ASSERT_NE(m, nullptr);
+    for (QAction* a : m->actions()) {
+      if (a->isSeparator() || a->menu()) continue;
+      QString name = kiv::PlainMenuText(a->text());
+      name.remove("...");
+      if (QStringList{"Cut", "Copy", "Paste", "Delete", "Select all", "Find", "Replace"}.contains(name))
+        continue;  // the usual editing commands, named together
+      EXPECT_TRUE(help.contains(name, Qt::CaseInsensitive)) << menu << ": " << name.toStdString();
+    }
+  }
+  for (const char* words : {"Make copy", "Add the files to safe", "Put secret into this file",
+                            "Physical delete the files", "Fixed password", "Random password",
+                            "Private Keys", "Public Keys"})
+    EXPECT_TRUE(help.contains(words)) << words;
 }
 
 }  // namespace
