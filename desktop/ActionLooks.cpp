@@ -248,7 +248,13 @@ void ChooseFallbackIconTheme() {
   for (const char* theme : {"breeze", "Adwaita", "gnome", "oxygen", "Tango"}) {
     for (const QString& folder : QIcon::themeSearchPaths()) {
       if (QFileInfo::exists(QDir(folder).filePath(QString::fromLatin1(theme) + "/index.theme"))) {
-        QIcon::setFallbackThemeName(QString::fromLatin1(theme));
+        // Without any theme name Qt looks in no theme at all, fallback
+        // included: the found theme becomes the theme itself.
+        if (current.isEmpty()) QIcon::setThemeName(QString::fromLatin1(theme));
+        else QIcon::setFallbackThemeName(QString::fromLatin1(theme));
+        // Pictures looked up before keep "not found" until the loader's
+        // key changes; setting the search paths changes it.
+        QIcon::setThemeSearchPaths(QIcon::themeSearchPaths());
         return;
       }
     }

@@ -55,7 +55,8 @@ void ApplyActionLooks(QWidget* window);
 QIcon ProgramIcon();
 
 // When the desktop names no icon theme, a fallback theme installed on the
-// system (so the freedesktop names resolve).
+// system (so the freedesktop names resolve). To be called before any
+// picture is looked up: Qt remembers a name it did not find.
 void ChooseFallbackIconTheme();
 
 }  // namespace kiv

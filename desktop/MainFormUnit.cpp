@@ -75,8 +75,11 @@ TMainForm::TMainForm(std::vector<std::string> arguments, QWidget* parent,
   model_.SetView(this);
   setWindowTitle(QString::fromLatin1(wm::kWindowTitle));
   setWindowIcon(ProgramIcon());
-  BuildWindow();
+  // The fallback theme first: the style looks some pictures up by theme
+  // name while the window is built, and Qt keeps a name it did not find
+  // as not found.
   ChooseFallbackIconTheme();
+  BuildWindow();
   ApplyActionLooks(this);
   resize(700, 520);
   // Messages queued during an engine call run once it has returned.

@@ -283,7 +283,8 @@ TEST_F(KeyStorage, NewStorageRefusesMismatchAndEmptyPasswords) {
     EXPECT_EQ(prompter.Calls()[0].text, "T616");
     EXPECT_EQ(prompter.Calls()[1].text, "T611");
     EXPECT_EQ(prompter.Calls()[1].caption, "T1602");
-    // Enter in the confirmation edit accepts matching ones.
+    // Typed again, Enter in the confirmation edit accepts matching ones.
+    f->LabeledEditPasswd->setText("one");
     f->LabeledEditConfirm->setText("one");
     emit f->LabeledEditConfirm->returnPressed();
   });

@@ -12,6 +12,7 @@
 #include <QKeySequence>
 #include <QCheckBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
@@ -470,6 +471,10 @@ QIcon PictureOf(QWidget* window, const char* name) {
 }
 
 TEST_F(Window, EveryActionHasItsStandardKeyAndPicture) {
+  // The system's icon themes also where the test platform does not look
+  // (offscreen): so the names are checked wherever a theme is installed.
+  if (QFileInfo::exists("/usr/share/icons") && !QIcon::themeSearchPaths().contains("/usr/share/icons"))
+    QIcon::setThemeSearchPaths(QIcon::themeSearchPaths() << "/usr/share/icons");
   Make();
   auto* keys = new desktoptest::FakeKeyStorage();
   kiv::TFormKeyStorage storage(driver->texts, keys);
