@@ -73,7 +73,11 @@ TFormPasswdGen::TFormPasswdGen(zk::ITextRes* texts, zk::IAppParam* params, QWidg
   ListViewIcons->setMovement(QListView::Static);
   ListViewIcons->setIconSize(QSize(32, 32));
   ListViewIcons->setFixedWidth(130);
-  ListViewIcons->addItem(new QListWidgetItem(style()->standardIcon(QStyle::SP_FileDialogContentsView),
+  // A key for the password made again from its phrase, a turn for a new
+  // random one.
+  const ActionLook fixedLook{"", "dialog-password", QStyle::SP_FileDialogContentsView,
+                             QKeySequence::UnknownKey, "a password from a phrase"};
+  ListViewIcons->addItem(new QListWidgetItem(LookIcon(fixedLook, style()),
                                              GetResText(texts, txt::kPassGenFixed)));
   ListViewIcons->addItem(new QListWidgetItem(style()->standardIcon(QStyle::SP_BrowserReload),
                                              GetResText(texts, txt::kPassGenRandom)));
