@@ -17,6 +17,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "desktop/ActionLooks.h"
 #include "desktop/CommonUnit.h"
 #include "desktop/ModalRun.h"
 #include "desktop/Prompter.h"
@@ -140,6 +141,7 @@ TFormViewText::TFormViewText(zk::ITextRes* texts, const QByteArray& bytes, const
   tlbSave = button("tlbSave", QStyle::SP_DialogSaveButton, txt::kViewerSaveHint);
   tlbCopy = button("tlbCopy", QStyle::SP_FileDialogContentsView, txt::kViewerCopyHint);
   tlbExit = button("tlbExit", QStyle::SP_DialogCloseButton, txt::kViewerExitHint);
+  ApplyActionLooks(this);
   l->addWidget(bar);
   if (rich) {
     RichEditText = new QTextEdit(this);

@@ -1,5 +1,6 @@
 #include "desktop/ActionLooks.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QDir>
 #include <QFileInfo>
@@ -19,61 +20,93 @@ namespace {
 
 constexpr QKeySequence::StandardKey kNone = QKeySequence::UnknownKey;
 
+// One meaning, one picture: actions of the same meaning (the menu item and
+// its tool button, the copy buttons of every window) share a picture, and
+// no picture stands for two meanings.
 const ActionLook kLooks[] = {
     // Secret menu and tool bar.
-    {"mnSecretNew", "document-new", QStyle::SP_FileIcon, QKeySequence::New},
-    {"tlbNewSecret", "document-new", QStyle::SP_FileIcon, kNone},
-    {"mnSecretOpen", "document-open", QStyle::SP_DialogOpenButton, QKeySequence::Open},
-    {"tlbOpenSecret", "document-open", QStyle::SP_DialogOpenButton, kNone},
-    {"mnSecretSave", "document-save", QStyle::SP_DialogSaveButton, QKeySequence::Save},
-    {"tlbSaveSecret", "document-save", QStyle::SP_DialogSaveButton, kNone},
-    {"mnSecretClose", "window-close", QStyle::SP_DialogCloseButton, QKeySequence::Close},
-    {"mnSecretProperties", "document-properties", QStyle::SP_FileDialogInfoView, kNone},
-    {"mnSecretDelete", "edit-delete", QStyle::SP_TrashIcon, kNone},
-    {"mnSecretExit", "application-exit", QStyle::SP_TitleBarCloseButton, QKeySequence::Quit},
+    {"mnSecretNew", "document-new", QStyle::SP_FileIcon, QKeySequence::New, "new secret"},
+    {"tlbNewSecret", "document-new", QStyle::SP_FileIcon, kNone, "new secret"},
+    {"mnSecretOpen", "document-open", QStyle::SP_DialogOpenButton, QKeySequence::Open, "open a file"},
+    {"tlbOpenSecret", "document-open", QStyle::SP_DialogOpenButton, kNone, "open a file"},
+    {"mnSecretSave", "document-save", QStyle::SP_DialogSaveButton, QKeySequence::Save, "save the secret"},
+    {"tlbSaveSecret", "document-save", QStyle::SP_DialogSaveButton, kNone, "save the secret"},
+    {"mnSecretClose", "window-close", QStyle::SP_DialogCloseButton, QKeySequence::Close, "close"},
+    {"mnSecretProperties", "document-properties", QStyle::SP_FileDialogInfoView, kNone, "properties"},
+    {"mnSecretDelete", "edit-delete", QStyle::SP_TrashIcon, kNone, "delete"},
+    {"mnSecretExit", "application-exit", QStyle::SP_TitleBarCloseButton, QKeySequence::Quit, "quit the program"},
     // Edit menu and tool bar.
-    {"mnEditCut", "edit-cut", kDrawnCut, QKeySequence::Cut},
-    {"tlbEditCut", "edit-cut", kDrawnCut, kNone},
-    {"mnEditCopy", "edit-copy", kDrawnCopy, QKeySequence::Copy},
-    {"tlbEditCopy", "edit-copy", kDrawnCopy, kNone},
-    {"mnEditPaste", "edit-paste", kDrawnPaste, QKeySequence::Paste},
-    {"tlbEditPaste", "edit-paste", kDrawnPaste, kNone},
+    {"mnEditCut", "edit-cut", kDrawnCut, QKeySequence::Cut, "cut"},
+    {"tlbEditCut", "edit-cut", kDrawnCut, kNone, "cut"},
+    {"mnEditCopy", "edit-copy", kDrawnCopy, QKeySequence::Copy, "copy to the clipboard"},
+    {"tlbEditCopy", "edit-copy", kDrawnCopy, kNone, "copy to the clipboard"},
+    {"mnEditPaste", "edit-paste", kDrawnPaste, QKeySequence::Paste, "paste"},
+    {"tlbEditPaste", "edit-paste", kDrawnPaste, kNone, "paste"},
     // Delete acts on the memo's selection only (no question needed).
-    {"mnEditDelete", "edit-delete", QStyle::SP_TrashIcon, QKeySequence::Delete},
-    {"mnEditSelectAll", "edit-select-all", kDrawnSelectAll, QKeySequence::SelectAll},
-    {"tlbSelectAll", "edit-select-all", kDrawnSelectAll, kNone},
-    {"mnEditFind", "edit-find", QStyle::SP_FileDialogContentsView, QKeySequence::Find},
-    {"tlbEditSearch", "edit-find", QStyle::SP_FileDialogContentsView, kNone},
-    {"mnEditReplace", "edit-find-replace", QStyle::SP_FileDialogContentsView, QKeySequence::Replace},
-    {"mnEditRead", "document-import", QStyle::SP_ArrowDown, kNone},
-    {"tlbInsertTextFromFile", "document-import", QStyle::SP_ArrowDown, kNone},
-    {"mnEditWrite", "document-export", QStyle::SP_ArrowUp, kNone},
-    {"tlbSaveTextToFile", "document-export", QStyle::SP_ArrowUp, kNone},
+    {"mnEditDelete", "edit-delete", QStyle::SP_TrashIcon, QKeySequence::Delete, "delete"},
+    {"mnEditSelectAll", "edit-select-all", kDrawnSelectAll, QKeySequence::SelectAll, "select all"},
+    {"tlbSelectAll", "edit-select-all", kDrawnSelectAll, kNone, "select all"},
+    {"mnEditFind", "edit-find", QStyle::SP_FileDialogContentsView, QKeySequence::Find, "find text"},
+    {"tlbEditSearch", "edit-find", QStyle::SP_FileDialogContentsView, kNone, "find text"},
+    {"mnEditReplace", "edit-find-replace", QStyle::SP_BrowserReload, QKeySequence::Replace, "replace text"},
+    {"mnEditRead", "insert-text,document-import", QStyle::SP_ArrowRight, kNone, "insert text from a file"},
+    {"tlbInsertTextFromFile", "insert-text,document-import", QStyle::SP_ArrowRight, kNone, "insert text from a file"},
+    {"mnEditWrite", "document-save-as", QStyle::SP_DriveFDIcon, kNone, "save to a file"},
+    {"tlbSaveTextToFile", "document-save-as", QStyle::SP_DriveFDIcon, kNone, "save to a file"},
     // File menu, the one-file and the safe tool bars.
-    {"mnFileAdd", "list-add", kDrawnAdd, kNone},
-    {"tlbAddOneFile", "list-add", kDrawnAdd, kNone},
-    {"tlbSafeAddFile", "list-add", kDrawnAdd, kNone},
-    {"mnFileGet", "document-save-as", QStyle::SP_DialogSaveButton, kNone},
-    {"tlbGetOneFile", "document-save-as", QStyle::SP_DialogSaveButton, kNone},
-    {"tlbSafeGetFile", "document-save-as", QStyle::SP_DialogSaveButton, kNone},
+    {"mnFileAdd", "list-add", kDrawnAdd, kNone, "add a file"},
+    {"tlbAddOneFile", "list-add", kDrawnAdd, kNone, "add a file"},
+    {"tlbSafeAddFile", "list-add", kDrawnAdd, kNone, "add a file"},
+    {"mnFileGet", "emblem-downloads,document-export", QStyle::SP_ArrowDown, kNone, "get a file out to disk"},
+    {"tlbGetOneFile", "emblem-downloads,document-export", QStyle::SP_ArrowDown, kNone, "get a file out to disk"},
+    {"tlbSafeGetFile", "emblem-downloads,document-export", QStyle::SP_ArrowDown, kNone, "get a file out to disk"},
     // Deleting items of a safe asks first.
-    {"mnFileDelete", "edit-delete", QStyle::SP_TrashIcon, QKeySequence::Delete},
-    {"mnFileView", "document-print-preview", QStyle::SP_FileDialogContentsView, kNone},
-    {"tlbSafeFileView", "document-print-preview", QStyle::SP_FileDialogContentsView, kNone},
+    {"mnFileDelete", "edit-delete", QStyle::SP_TrashIcon, QKeySequence::Delete, "delete"},
+    {"mnFileView", "document-preview,x-office-document", QStyle::SP_FileDialogListView, kNone, "view a file"},
+    {"tlbSafeFileView", "document-preview,x-office-document", QStyle::SP_FileDialogListView, kNone, "view a file"},
     // Folder menu.
-    {"mnFolderNew", "folder-new", QStyle::SP_FileDialogNewFolder, kNone},
-    {"tlbSafeNewFolder", "folder-new", QStyle::SP_FileDialogNewFolder, kNone},
-    {"mnFolderAdd", "folder-open", QStyle::SP_DirOpenIcon, kNone},
-    {"tlbAddFolder", "folder-open", QStyle::SP_DirOpenIcon, kNone},
-    {"mnFolderGet", "document-export", QStyle::SP_ArrowUp, kNone},
-    {"tlbSafeGetFolder", "document-export", QStyle::SP_ArrowUp, kNone},
-    {"mnFolderDelete", "edit-delete", QStyle::SP_TrashIcon, kNone},
-    {"mnFolderProperties", "document-properties", QStyle::SP_FileDialogInfoView, kNone},
-    {"tlbSafeFolderProp", "document-properties", QStyle::SP_FileDialogInfoView, kNone},
-    {"tlbExplorer", "system-file-manager", QStyle::SP_DirHomeIcon, kNone},
+    {"mnFolderNew", "folder-new", QStyle::SP_FileDialogNewFolder, kNone, "new folder"},
+    {"tlbSafeNewFolder", "folder-new", QStyle::SP_FileDialogNewFolder, kNone, "new folder"},
+    {"mnFolderAdd", "folder-open", QStyle::SP_DirOpenIcon, kNone, "add a folder"},
+    {"tlbAddFolder", "folder-open", QStyle::SP_DirOpenIcon, kNone, "add a folder"},
+    {"mnFolderGet", "folder-download", QStyle::SP_DirLinkIcon, kNone, "get a folder out to disk"},
+    {"tlbSafeGetFolder", "folder-download", QStyle::SP_DirLinkIcon, kNone, "get a folder out to disk"},
+    {"mnFolderDelete", "edit-delete", QStyle::SP_TrashIcon, kNone, "delete"},
+    {"mnFolderProperties", "document-properties", QStyle::SP_FileDialogInfoView, kNone, "properties"},
+    {"tlbSafeFolderProp", "document-properties", QStyle::SP_FileDialogInfoView, kNone, "properties"},
+    {"tlbExplorer", "system-file-manager", QStyle::SP_DirHomeIcon, kNone, "open in the file manager"},
     // Help.
-    {"mnHelpContents", "help-contents", QStyle::SP_DialogHelpButton, QKeySequence::HelpContents},
-    {"mnHelpAbout", "help-about", QStyle::SP_MessageBoxInformation, kNone},
+    {"mnHelpContents", "help-contents", QStyle::SP_DialogHelpButton, QKeySequence::HelpContents, "help"},
+    {"mnHelpAbout", "help-about", QStyle::SP_MessageBoxInformation, kNone, "about the program"},
+    // The password generator's copy buttons.
+    {"sbCopyToClipBoard", "edit-copy", kDrawnCopy, kNone, "copy to the clipboard"},
+    {"sbCopyRandPass", "edit-copy", kDrawnCopy, kNone, "copy to the clipboard"},
+    // The text viewer's tool bar.
+    {"tlbSave", "document-save-as", QStyle::SP_DriveFDIcon, kNone, "save to a file"},
+    {"tlbCopy", "edit-copy", kDrawnCopy, kNone, "copy to the clipboard"},
+    {"tlbExit", "window-close", QStyle::SP_DialogCloseButton, kNone, "close"},
+    // The key storage's tool bar.
+    {"tlbGenerateKey", "contact-new", kDrawnNewKey, kNone, "create a key pair"},
+    {"tlbOpenKeyFile", "document-open", QStyle::SP_DialogOpenButton, kNone, "open a file"},
+    {"tlbSaveKey", "document-save-as", QStyle::SP_DriveFDIcon, kNone, "save to a file"},
+    {"tlbSavePublicKey", "application-certificate", QStyle::SP_FileLinkIcon, kNone, "save the public component"},
+    {"tlbOpenPGP", "document-import,insert-object", QStyle::SP_ArrowLeft, kNone, "import an OpenPGP key"},
+    {"tlbSavePGP", "document-export,document-send", QStyle::SP_MediaSeekForward, kNone, "export to OpenPGP"},
+    {"tlbSavePublicPGP", "mail-forward", QStyle::SP_ArrowRight, kNone, "export the public component to OpenPGP"},
+};
+
+const ActionLook kSecretKinds[] = {
+    {"", "accessories-text-editor", QStyle::SP_FileDialogDetailedView, kNone, "a text message"},
+    {"", "text-x-generic", QStyle::SP_FileIcon, kNone, "one file"},
+    {"", "folder", QStyle::SP_DirIcon, kNone, "a safe of folders"},
+};
+
+const ActionLook kContainerKinds[] = {
+    {"", "kivora", QStyle::SP_DriveHDIcon, kNone, "a secret file"},
+    {"", "image-x-generic", QStyle::SP_DesktopIcon, kNone, "a picture"},
+    {"", "audio-x-generic", QStyle::SP_MediaVolume, kNone, "a sound"},
+    {"", "x-office-document", QStyle::SP_FileIcon, kNone, "a document"},
+    {"", "package-x-generic", QStyle::SP_DirClosedIcon, kNone, "an archive"},
 };
 
 QPixmap Drawn(int picture) {
@@ -116,6 +149,16 @@ QPixmap Drawn(int picture) {
       for (int y : {20, 32, 44}) p.drawLine(16, y, 48, y);
       break;
     }
+    case kDrawnNewKey:  // a key with a plus sign
+      p.setBrush(paper);
+      p.drawEllipse(QPoint(18, 40), 12, 12);
+      p.drawLine(30, 40, 58, 40);
+      p.drawLine(50, 40, 50, 50);
+      p.drawLine(42, 40, 42, 48);
+      p.setPen(QPen(QColor(0x2e, 0x7d, 0x32), 6, Qt::SolidLine, Qt::RoundCap));
+      p.drawLine(44, 6, 44, 26);
+      p.drawLine(34, 16, 54, 16);
+      break;
     case kDrawnAdd:  // a plus sign
       p.setPen(QPen(QColor(0x2e, 0x7d, 0x32), 10, Qt::SolidLine, Qt::RoundCap));
       p.drawLine(32, 10, 32, 54);
@@ -152,9 +195,25 @@ QList<QKeySequence> ActionKeys(QKeySequence::StandardKey key) {
   return keys;
 }
 
+ActionLook SecretKindLook(int kind) {
+  return kind >= 1 && kind <= 3 ? kSecretKinds[kind - 1] : kSecretKinds[0];
+}
+
+ActionLook ContainerKindLook(int kind) {
+  return kind >= 1 && kind <= 5 ? kContainerKinds[kind - 1] : kContainerKinds[0];
+}
+
+QString ShownThemeName(const ActionLook& look) {
+  for (const QString& name : QString::fromLatin1(look.themeIcon).split(','))
+    if (QIcon::hasThemeIcon(name)) return name;
+  return QString();
+}
+
 QIcon LookIcon(const ActionLook& look, const QStyle* style) {
-  const QString name = QString::fromLatin1(look.themeIcon);
-  if (QIcon::hasThemeIcon(name)) return QIcon::fromTheme(name);
+  const QString name = ShownThemeName(look);
+  if (!name.isEmpty()) return QIcon::fromTheme(name);
+  // The program's own picture, also where it is not installed in the theme.
+  if (qstrcmp(look.themeIcon, "kivora") == 0) return ProgramIcon();
   if (look.fallback < 0) return QIcon(Drawn(look.fallback));
   return style->standardIcon(QStyle::StandardPixmap(look.fallback));
 }
@@ -163,7 +222,9 @@ void ApplyActionLooks(QWidget* window) {
   int count = 0;
   const ActionLook* looks = ActionLooks(&count);
   for (int i = 0; i < count; ++i) {
-    auto* a = window->findChild<QAction*>(QString::fromLatin1(looks[i].action));
+    const QString name = QString::fromLatin1(looks[i].action);
+    if (auto* b = window->findChild<QAbstractButton*>(name)) b->setIcon(LookIcon(looks[i], window->style()));
+    auto* a = window->findChild<QAction*>(name);
     if (!a) continue;
     a->setIcon(LookIcon(looks[i], window->style()));
     if (looks[i].key != QKeySequence::UnknownKey) {
@@ -187,7 +248,13 @@ void ChooseFallbackIconTheme() {
   for (const char* theme : {"breeze", "Adwaita", "gnome", "oxygen", "Tango"}) {
     for (const QString& folder : QIcon::themeSearchPaths()) {
       if (QFileInfo::exists(QDir(folder).filePath(QString::fromLatin1(theme) + "/index.theme"))) {
-        QIcon::setFallbackThemeName(QString::fromLatin1(theme));
+        // Without any theme name Qt looks in no theme at all, fallback
+        // included: the found theme becomes the theme itself.
+        if (current.isEmpty()) QIcon::setThemeName(QString::fromLatin1(theme));
+        else QIcon::setFallbackThemeName(QString::fromLatin1(theme));
+        // Pictures looked up before keep "not found" until the loader's
+        // key changes; setting the search paths changes it.
+        QIcon::setThemeSearchPaths(QIcon::themeSearchPaths());
         return;
       }
     }

@@ -61,6 +61,11 @@ TFormClipboardCoder::TFormClipboardCoder(zk::ITextRes* texts, zk::ISafeDriverApp
   LabelStatus = new QLabel(this);
   LabelStatus->setObjectName("LabelStatus");
   LabelStatus->setWordWrap(true);
+  // Room for two lines kept while the line is empty: the buttons above
+  // stay where they are when it appears or goes.
+  LabelStatus->setMinimumHeight(2 * LabelStatus->fontMetrics().lineSpacing() +
+                                2 * LabelStatus->margin());
+  LabelStatus->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   layout->addWidget(LabelStatus);
   resize(480, 360);
   connect(BitBtnEncode, &QPushButton::clicked, this, &TFormClipboardCoder::BitBtnEncodeClick);

@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProgressBar>
+#include <QScreen>
 #include <QPushButton>
 #include <QWidget>
 
@@ -28,7 +29,9 @@
 #include "desktop/Prompter.h"
 #include "desktop/ReplaceAndKeyTextIds.h"
 #include "desktop/TextIds.h"
+#include "desktop/ToolTextIds.h"
 #include "desktop/WaitHourglassUnit.h"
+#include "desktop/WizardTextIds.h"
 #include "desktop/zk5Base.hpp"
 #include "Wipe.h"
 #include "desktop/StagingFolderUnit.h"
@@ -190,12 +193,59 @@ void MakePasswordEdit(QLineEdit* edit) {
   LimitToBytes(edit, kPasswordMaxBytes);
 }
 
-bool NewPasswordsAgree(QWidget* dialog, zk::ITextRes* texts, const QLineEdit* password,
-                       const QLineEdit* confirm) {
+bool NewPasswordsAgree(QWidget* dialog, zk::ITextRes* texts, QLineEdit* password,
+                       QLineEdit* confirm) {
   if (password->text() == confirm->text()) return true;
   CurrentPrompter().Message(dialog, dialog->windowTitle(), GetResText(texts, txt::kPasswordsDiffer),
                             BoxIcon::kError, BoxButtons::kOk);
+  password->clear();
+  confirm->clear();
+  password->setFocus(Qt::OtherFocusReason);
   return false;
+}
+
+namespace {
+
+class LastInTabChain : public QObject {
+ public:
+  explicit LastInTabChain(QWidget* button) : QObject(button), button_(button) {}
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (o == button_ && e->type() == QEvent::Show && !done_) {
+      // The button goes before the field it stands beside: Tab from the
+      // field goes on, Shift+Tab from it reaches the button.
+      done_ = true;
+      QWidget* win = button_->window();
+      QWidget* field = button_->previousInFocusChain();
+      while (field && field != win && !(field->focusPolicy() & Qt::TabFocus))
+        field = field->previousInFocusChain();
+      if (field && field != win && field->previousInFocusChain())
+        QWidget::setTabOrder(field->previousInFocusChain(), button_);
+    }
+    return false;
+  }
+
+ private:
+  QWidget* button_;
+  bool done_ = false;
+};
+
+}  // namespace
+
+void KeepLastInTabChain(QWidget* button) { button->installEventFilter(new LastInTabChain(button)); }
+
+QString HashName(zk::ITextRes* texts, int32_t hash) {
+  static const char* const kNames[] = {"MD5", "SHA-1", "SHA-256"};
+  if (hash == 4) return GetResText(texts, txt::kGostHash);
+  if (hash >= 1 && hash <= 3) return QString::fromLatin1(kNames[hash - 1]);
+  return QString();
+}
+
+QString CipherName(zk::ITextRes* texts, int32_t cipher) {
+  static const char* const kNames[] = {"Blowfish", "IDEA", "RC5", "AES-256", nullptr, "3-Way",
+                                       "CAST-128"};
+  if (cipher == 5) return GetResText(texts, txt::kGostCipher);
+  if (cipher >= 1 && cipher <= 7) return QString::fromLatin1(kNames[cipher - 1]);
+  return QString();
 }
 
 std::string TakeUtf8(const QString& text) {
@@ -245,9 +295,23 @@ int OwnKeyRelease::Watch(const QEvent* e, std::initializer_list<int> keys) {
   return std::exchange(pressed_, 0) == key ? key : 0;
 }
 
+void CentreOver(QWidget* window, QWidget* over) {
+  if (!window || !over || window == over) return;
+  over = over->window();
+  if (!window->testAttribute(Qt::WA_Resized)) window->adjustSize();
+  const QSize size = window->frameGeometry().size().expandedTo(window->size());
+  QPoint topLeft = over->frameGeometry().center() - QPoint(size.width() / 2, size.height() / 2);
+  if (QScreen* screen = over->screen()) {
+    const QRect area = screen->availableGeometry();
+    topLeft.setX(std::clamp(topLeft.x(), area.left(), std::max(area.left(), area.right() - size.width())));
+    topLeft.setY(std::clamp(topLeft.y(), area.top(), std::max(area.top(), area.bottom() - size.height())));
+  }
+  window->move(topLeft);
+}
+
 QString MainWindowCaption() {
-  for (QWidget* w : QApplication::topLevelWidgets())
-    if (w->objectName() == "MainForm" && !w->windowTitle().isEmpty()) return w->windowTitle();
+  // The program's caption; the main window's title also names the open
+  // secret.
   return QString::fromLatin1(wm::kWindowTitle);
 }
 

@@ -107,9 +107,22 @@ void ShowPasswordQuality(zk::IPassword* quality, const QString& password, QProgr
 inline constexpr int kPasswordMaxBytes = 56;
 void MakePasswordEdit(QLineEdit* edit);
 // A new password typed twice: true when both edits agree, else the error
-// box "passwords differ" (txt::kPasswordsDiffer) captioned with the dialog's title.
-bool NewPasswordsAgree(QWidget* dialog, zk::ITextRes* texts, const QLineEdit* password,
-                       const QLineEdit* confirm);
+// box "passwords differ" (txt::kPasswordsDiffer) captioned with the dialog's
+// title; then both edits are emptied and the first takes the focus, to type
+// them again.
+bool NewPasswordsAgree(QWidget* dialog, zk::ITextRes* texts, QLineEdit* password,
+                       QLineEdit* confirm);
+// Puts a password-generator button before its password edit in the Tab
+// chain (at the window's first show): Tab from the edit goes on to the next
+// field, never to the button, where Space would open the generator;
+// Shift+Tab from the edit reaches it.
+void KeepLastInTabChain(QWidget* button);
+// The names people know for the hash codes 1-4 and the cipher codes 1-7 of
+// a secret's parameters (the GOST names are language texts); empty for any
+// other code.
+QString HashName(zk::ITextRes* texts, int32_t hash);
+QString CipherName(zk::ITextRes* texts, int32_t cipher);
+
 // An edit's text as UTF-8; the converted copy is wiped.
 std::string TakeUtf8(const QString& text);
 // Keeps an edit's text within maxBytes bytes of UTF-8 (whole characters).
@@ -144,7 +157,8 @@ class OwnKeyRelease {
   int pressed_ = 0;
 };
 
-// The caption of the program's main window ("Kivora 1.01").
+// The caption of the program's main window ("Kivora 1.01"), without the
+// open secret's name that its title shows: the caption of its boxes.
 QString MainWindowCaption();
 
 // The width a dialog needs for its whole title as the window manager shows
@@ -156,6 +170,11 @@ int TitleWidth(const QWidget* dialog);
 // of `chars` average characters (0: the title alone); the height follows the
 // wrapped texts.
 void FitTitleAndLine(QWidget* dialog, int chars = 0);
+// Places a tool window centred over another window, on that window's
+// screen (a window without a parent is otherwise placed by the window
+// system, often in a corner).
+void CentreOver(QWidget* window, QWidget* over);
+
 // Widens a message box to its whole title (it sizes itself to its text).
 void FitMessageBoxTitle(QMessageBox& box);
 

@@ -2,11 +2,13 @@
 
 #include <QCheckBox>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QListWidget>
 #include <QStyle>
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
+#include "desktop/ActionLooks.h"
 #include "desktop/CommonUnit.h"
 #include "desktop/WizardTextIds.h"
 
@@ -23,19 +25,21 @@ TContainerTypeForm::TContainerTypeForm(zk::ITextRes* texts, int32_t k, bool copy
   setObjectName("ContainerTypeForm");
   setWindowTitle(GetResText(texts, txt::kContainerKindCaption));
   ListViewContTypes = MakeTypeList(this, "ListViewContTypes");
-  const QStyle::StandardPixmap icons[] = {QStyle::SP_DriveHDIcon, QStyle::SP_DesktopIcon,
-                                          QStyle::SP_MediaVolume, QStyle::SP_FileIcon,
-                                          QStyle::SP_DirClosedIcon};
   for (int i = 0; i < 5; ++i)
-    ListViewContTypes->addItem(
-        new QListWidgetItem(QIcon(LargePicture(this, icons[i])), GetResText(texts, kCaptions[i])));
+    ListViewContTypes->addItem(new QListWidgetItem(QIcon(LargePicture(this, ContainerKindLook(i + 1))),
+                                                   GetResText(texts, kCaptions[i])));
   WebBrowserInfo = MakeInfoPane(this);
+  ListViewContTypes->setFocus();  // the hand starts on the choices
   CheckBoxMakeCopy = new QCheckBox(GetResText(texts, txt::kMakeCopy), this);
   CheckBoxMakeCopy->setObjectName("CheckBoxMakeCopy");
   CheckBoxMakeCopy->setChecked(makeCopy);
+  LabelMakeCopy = new QLabel(GetResText(texts, txt::kMakeCopyNote), this);
+  LabelMakeCopy->setObjectName("LabelMakeCopy");
+  LabelMakeCopy->setWordWrap(true);
   auto* right = new QVBoxLayout;
   right->addWidget(WebBrowserInfo, 1);
   right->addWidget(CheckBoxMakeCopy);
+  right->addWidget(LabelMakeCopy);
   auto* top = new QHBoxLayout;
   top->addWidget(ListViewContTypes);
   top->addLayout(right, 1);
@@ -48,6 +52,7 @@ TContainerTypeForm::TContainerTypeForm(zk::ITextRes* texts, int32_t k, bool copy
     kind = row + 1;
     WebBrowserInfo->setHtml(GetResText(texts_, kInfos[row]));
     CheckBoxMakeCopy->setVisible(row != 0);
+    LabelMakeCopy->setVisible(row != 0);
   });
   if (kind >= 1 && kind <= 5) ListViewContTypes->setCurrentRow(kind - 1);
 }

@@ -4,6 +4,7 @@
 #include "desktop/WizardPageUnit.h"
 
 class QCheckBox;
+class QLabel;
 class QListWidget;
 class QTextBrowser;
 
@@ -17,6 +18,7 @@ class TContainerTypeForm : public TWizardPage {
   bool makeCopy;
   QListWidget* ListViewContTypes;
   QCheckBox* CheckBoxMakeCopy;
+  QLabel* LabelMakeCopy;  // what the tick does
   QTextBrowser* WebBrowserInfo;
 
  protected:

@@ -58,7 +58,7 @@ bool CarrierTypeAccepted(QWidget* owner, zk::ITextRes* texts, const std::string&
   int32_t kind = 0, format = 0;
   // A secret file (".kvs") is not a carrier.
   if (OpenKindsFromPath(path, kind, format) && kind != zk::kContainerSecretFile) return true;
-  CurrentPrompter().Message(owner, owner->windowTitle(), GetResText(texts, txt::kNotACarrier),
+  CurrentPrompter().Message(owner, MainWindowCaption(), GetResText(texts, txt::kNotACarrier),
                             BoxIcon::kInformation, BoxButtons::kOk);
   return false;
 }

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "Wipe.h"
+#include "desktop/ActionLooks.h"
 #include "desktop/CommonUnit.h"
 #include "desktop/KeyDialogsUnit.h"
 #include "desktop/Prompter.h"
@@ -121,6 +122,7 @@ TFormKeyStorage::TFormKeyStorage(zk::ITextRes* texts, zk::IKeysCtrl* keys, QWidg
   tlbSavePGP = tool(QStyle::SP_ArrowUp, txt::kHintExportPgp, "tlbSavePGP", &TFormKeyStorage::tlbSavePGPClick);
   tlbSavePublicPGP = tool(QStyle::SP_ArrowRight, txt::kHintExportPublicPgp, "tlbSavePublicPGP",
                           &TFormKeyStorage::mnPrivateExportPubPGPClick);
+  ApplyActionLooks(this);
 
   // Without the OpenPGP component its commands are off, and say why.
   for (QAction* a : PopupMenuPrivateCommands->actions() + PopupMenuPublicKeys->actions() + ToolBarKeys->actions()) {

@@ -75,8 +75,11 @@ TMainForm::TMainForm(std::vector<std::string> arguments, QWidget* parent,
   model_.SetView(this);
   setWindowTitle(QString::fromLatin1(wm::kWindowTitle));
   setWindowIcon(ProgramIcon());
-  BuildWindow();
+  // The fallback theme first: the style looks some pictures up by theme
+  // name while the window is built, and Qt keeps a name it did not find
+  // as not found.
   ChooseFallbackIconTheme();
+  BuildWindow();
   ApplyActionLooks(this);
   resize(700, 520);
   // Messages queued during an engine call run once it has returned.
@@ -215,7 +218,7 @@ void TMainForm::FormShow() {
   // The tray icon, with the window's caption as hint; shown when asked for
   // and when the desktop has a notification area.
   tray_ = new kvTSysTray(this, trayBackend_ ? std::move(trayBackend_) : SystemTrayBackend());
-  tray_->SetHint(windowTitle());
+  tray_->SetHint(MainWindowCaption());
   tray_->SetIcon(windowIcon());
   tray_->SetPopupMenu(PopupMenuSystray);
   tray_->OnMouseUp = [this](int button, int, int) {
@@ -606,7 +609,7 @@ void TMainForm::CaptionWindow() {
   static const std::pair<const char*, int32_t> menus[] = {
       {"mnSecret", txt::kMenuSecret}, {"mnSecretNew", txt::kMenuNew}, {"mnSecretOpen", txt::kMenuOpen}, {"mnSecretReopen", txt::kMenuReopen},
       {"mnSecretSave", txt::kMenuSave}, {"mnSecretClose", txt::kClose}, {"mnSecretDelete", txt::kMenuDeleteSecret}, {"mnSecretExit", txt::kMenuExit},
-      {"mnEdit", txt::kMenuEdit}, {"mnFile", txt::kFileLabel}, {"mnFileAdd", txt::kMenuAddFile}, {"mnFileDelete", txt::kMenuDeleteFile}, {"mnFileGet", txt::kMenuGetFile},
+      {"mnEdit", txt::kMenuEdit}, {"mnFile", txt::kMenuFile}, {"mnFileAdd", txt::kMenuAddFile}, {"mnFileDelete", txt::kMenuDeleteFile}, {"mnFileGet", txt::kMenuGetFile},
       {"mnToolsPhisicalDeleting", txt::kMenuPhysicalDeletion}, {"mnToolsGenePass", txt::kMenuPasswordGenerator}, {"mnEditCut", txt::kMenuCut},
       {"mnEditCopy", txt::kMenuCopy}, {"mnEditPaste", txt::kMenuPaste}, {"mnEditDelete", txt::kMenuDelete}, {"mnEditSelectAll", txt::kMenuSelectAll},
       {"mnEditFind", txt::kMenuFind}, {"mnEditReplace", txt::kMenuReplace}, {"mnEditRead", txt::kMenuReadText}, {"mnEditWrite", txt::kMenuWriteText},
@@ -687,6 +690,20 @@ void TMainForm::ApplyStates() {
   set("tlbEditCopy", s.tlbCopy);
   set("tlbEditPaste", s.tlbPaste);
   StatusPanel0->setText(QString::fromStdString(model_.Path()));
+  ShowTitle();
+}
+
+void TMainForm::ShowTitle() {
+  // As desktop editors have it: the open secret's file name, a "*" while
+  // it has unsaved changes, then the program's name (the application's
+  // display name, which the window system adds).
+  if (!model_.Secret() || model_.Path().empty()) {
+    setWindowTitle(QString::fromLatin1(wm::kWindowTitle));
+    setWindowModified(false);
+    return;
+  }
+  setWindowTitle(QFileInfo(QString::fromStdString(model_.Path())).fileName() + "[*]");
+  setWindowModified(!model_.Saved());
 }
 
 void TMainForm::TimerMonitorTimer() {
@@ -786,7 +803,7 @@ std::string TMainForm::MessageText() { return MemoMessage->toPlainText().toStdSt
 
 SaveAnswer TMainForm::AskSaveChanges(bool mayCancel) {
   const BoxAnswer a = CurrentPrompter().Message(
-      this, windowTitle(), GetResText(texts_, txt::kAskSaveChanges), BoxIcon::kQuestion,
+      this, MainWindowCaption(), GetResText(texts_, txt::kAskSaveChanges), BoxIcon::kQuestion,
       mayCancel ? BoxButtons::kYesNoCancel : BoxButtons::kYesNo);
   if (a == BoxAnswer::kYes) return SaveAnswer::kYes;
   if (a == BoxAnswer::kNo) return SaveAnswer::kNo;
@@ -840,7 +857,7 @@ void TMainForm::mnSecretDeleteClick() {
   const int32_t question = model_.Choice().carrierFormat == zk::kFormatSecretFile
                                ? txt::kAskDeleteSecretFile
                                : txt::kAskDeleteCarrierSecret;
-  if (CurrentPrompter().Message(this, windowTitle(), GetResText(texts_, question),
+  if (CurrentPrompter().Message(this, MainWindowCaption(), GetResText(texts_, question),
                                 BoxIcon::kQuestion, BoxButtons::kYesNo) != BoxAnswer::kYes)
     return;
   if (model_.Delete()) PostKivMessage(this, chain::kAfterShow);
@@ -926,12 +943,26 @@ void TMainForm::stmExitClick() {
 }
 
 void TMainForm::Relayout(bool narrower) {
-  resize(width() + (narrower ? -20 : 20), height());
+  // Only a shown window of normal state takes the nudge; it goes back to
+  // the width it had before, never to what the window system last said
+  // (that may still be the narrowed width), so no pixel is lost however
+  // the two messages interleave with dialogs, the tray or a second nudge.
+  const bool normal = isVisible() && !(windowState() & (Qt::WindowMinimized | Qt::WindowMaximized |
+                                                        Qt::WindowFullScreen));
   if (narrower) {
+    if (normal) {
+      if (relayoutWidth_ == 0) relayoutWidth_ = width();
+      resize(relayoutWidth_ - 20, height());
+    }
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
     PostKivMessage(this, chain::kRelayoutBack);
+    return;
   }
+  if (relayoutWidth_ == 0) return;
+  const bool stillNormal = !(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen));
+  if (stillNormal) resize(relayoutWidth_, height());
+  relayoutWidth_ = 0;
 }
 
 void TMainForm::changeEvent(QEvent* e) {
@@ -964,7 +995,8 @@ bool TMainForm::FormClose() {
   if (params_) {
     params_->SetInt("top", geometry().y());
     params_->SetInt("left", geometry().x());
-    params_->SetInt("width", width());
+    // The width the user gave, also while a relayout has it narrowed.
+    params_->SetInt("width", relayoutWidth_ ? relayoutWidth_ : width());
     params_->SetInt("height", height());
     params_->SetInt("hash", model_.Choice().hashIndex);
     params_->SetInt("cipher", model_.Choice().cipherIndex);

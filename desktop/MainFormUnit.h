@@ -99,6 +99,8 @@ class TMainForm : public QMainWindow, public SafeWindowView, public OneFileView,
   void MemoMessageChange();
   // The menus' and tool bars' states for the window as it is now.
   void ApplyStates() override;
+  // The title: the open secret's name and its unsaved mark, else the program's.
+  void ShowTitle();
   MainStateInput StateInput() const;
 
   // The tool windows.
@@ -212,6 +214,7 @@ class TMainForm : public QMainWindow, public SafeWindowView, public OneFileView,
   kvTSysTray* tray_ = nullptr;
   std::unique_ptr<TrayBackend> trayBackend_;
   bool closing_ = false;
+  int relayoutWidth_ = 0;  // the width before a relayout narrowed the window
   std::vector<Message> queued_;
   TMessageSocket* socket_ = nullptr;
   bool firstShow_ = true;

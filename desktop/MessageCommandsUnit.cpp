@@ -48,7 +48,7 @@ void Changed(MessageEditView& f) {
 }
 
 void ErrorBox(MessageEditView& f, int32_t id) {
-  CurrentPrompter().Message(f.Owner(), f.Owner()->windowTitle(), GetResText(f.Texts(), id), BoxIcon::kError,
+  CurrentPrompter().Message(f.Owner(), MainWindowCaption(), GetResText(f.Texts(), id), BoxIcon::kError,
                             BoxButtons::kOk);
 }
 
@@ -245,7 +245,7 @@ void mnEditWriteClick(MessageEditView& f) {
     ErrorBox(f, id);
     return;
   }
-  CurrentPrompter().Message(f.Owner(), f.Owner()->windowTitle(), GetResText(f.Texts(), txt::kTextWritten),
+  CurrentPrompter().Message(f.Owner(), MainWindowCaption(), GetResText(f.Texts(), txt::kTextWritten),
                             BoxIcon::kInformation, BoxButtons::kOk);
 }
 

@@ -191,7 +191,7 @@ int32_t NewSecretParamsStep(SecretChainView& f) {
         StartFailure(QApplication::applicationName(), "Can not create a new secret!", -6);
       const std::string path = f.Model().Path();
       const int32_t format = c.carrierFormat;
-      rc = WaitRun(f.Owner()->windowTitle(), Text(f, txt::kPleaseWait), [&] {
+      rc = WaitRun(MainWindowCaption(), Text(f, txt::kPleaseWait), [&] {
         StatusCode r = probe->GetCapacity(path.c_str(), format, &capacity);
         if (r != 0) carrier = CheckCarrier(probe, path, format);
         return r;
@@ -367,7 +367,7 @@ void OpenSecretPath(SecretChainView& f, const std::string& path) {
   NewSecretObject(f);
   int32_t kind = 0, format = 0;
   if (!OpenKindsFromPath(path, kind, format)) {
-    CurrentPrompter().Message(f.Owner(), f.Owner()->windowTitle(), Text(f, txt::kCannotHoldSecret), BoxIcon::kWarning,
+    CurrentPrompter().Message(f.Owner(), MainWindowCaption(), Text(f, txt::kCannotHoldSecret), BoxIcon::kWarning,
                               BoxButtons::kOk);
     DropSecretObject(f);
     return;
@@ -375,7 +375,7 @@ void OpenSecretPath(SecretChainView& f, const std::string& path) {
   int32_t version = 0, content = 0, keyKind = 0;
   zk::IKivSecret* secret = f.Model().Secret();
   CarrierVerdict carrier;
-  StatusCode rc = WaitRun(f.Owner()->windowTitle(), Text(f, txt::kPleaseWait), [&] {
+  StatusCode rc = WaitRun(MainWindowCaption(), Text(f, txt::kPleaseWait), [&] {
     StatusCode r = secret->Probe(path.c_str(), format, &version, &content, &keyKind);
     if (r != 0 && format != zk::kFormatSecretFile) carrier = CheckCarrier(secret, path, format);
     return r;
@@ -383,12 +383,12 @@ void OpenSecretPath(SecretChainView& f, const std::string& path) {
   // Told before any password is asked: a carrier that cannot hold a secret
   // at all, hidden bytes that are no secret, or too few hidden bytes for one.
   if (carrier.Refused()) {
-    ShowCarrierRefused(f, f.Owner()->windowTitle(), format, carrier.variant);
+    ShowCarrierRefused(f, MainWindowCaption(), format, carrier.variant);
     DropSecretObject(f);
     return;
   }
   if (rc == zk::kNoMessages || carrier.NothingHidden()) {
-    CurrentPrompter().Message(f.Owner(), f.Owner()->windowTitle(), Text(f, txt::kNoSecretFound),
+    CurrentPrompter().Message(f.Owner(), MainWindowCaption(), Text(f, txt::kNoSecretFound),
                               BoxIcon::kInformation, BoxButtons::kOk);
     DropSecretObject(f);
     return;
@@ -442,7 +442,8 @@ void ShowSecretProperties(WindowContext& f) {
   if (!ShowToolkitError(f.Owner(), f.Texts(), secret->GetProperties(&props),
                         PlainMenuText(GetResText(f.Texts(), txt::kMenuSecretProperties))))
     return;
-  TFormSecretProperties dialog(f.Texts(), QString::fromStdString(f.Model().Path()), props, f.Owner());
+  TFormSecretProperties dialog(f.Texts(), QString::fromStdString(f.Model().Path()), props, f.Owner(),
+                               f.Model().Choice().carrierFormat == zk::kFormatSecretFile);
   RunModal(&dialog);
 }
 

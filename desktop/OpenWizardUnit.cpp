@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "Wipe.h"
+#include "desktop/ActionLooks.h"
 #include "desktop/CommonUnit.h"
 #include "desktop/PassGenUnit.h"
 #include "desktop/TextIds.h"
@@ -38,24 +39,19 @@ TFormOpenWizard::TFormOpenWizard(zk::ITextRes* texts, int32_t containerKind, int
     : TWizardPage(texts, owner) {
   setObjectName("FormOpenWizard");
   setWindowTitle(GetResText(texts, txt::kOpenSecretCaption));
-  const QStyle::StandardPixmap secretPics[] = {QStyle::SP_FileDialogDetailedView,
-                                               QStyle::SP_FileIcon, QStyle::SP_DirIcon};
-  const QStyle::StandardPixmap contPics[] = {QStyle::SP_DriveHDIcon, QStyle::SP_DesktopIcon,
-                                             QStyle::SP_MediaVolume, QStyle::SP_FileIcon,
-                                             QStyle::SP_DirClosedIcon};
   int pic = 0;
   int32_t id = 0;
   SecretKindShown(secretKind, pic, id);
   ImageSecretType = new QLabel(this);
   ImageSecretType->setObjectName("ImageSecretType");
-  ImageSecretType->setPixmap(LargePicture(this, secretPics[pic]));
+  ImageSecretType->setPixmap(LargePicture(this, SecretKindLook(pic + 1)));
   ImageSecretType->setProperty("picture", pic);
   LabelSecretType = new QLabel(GetResText(texts, id), this);
   LabelSecretType->setObjectName("LabelSecretType");
   ContainerKindShown(containerKind, pic, id);
   ImageContType = new QLabel(this);
   ImageContType->setObjectName("ImageContType");
-  ImageContType->setPixmap(LargePicture(this, contPics[pic]));
+  ImageContType->setPixmap(LargePicture(this, ContainerKindLook(pic + 1)));
   ImageContType->setProperty("picture", pic);
   LabelContType = new QLabel(id ? GetResText(texts, id) : QString(), this);
   LabelContType->setObjectName("LabelContType");

@@ -17,6 +17,7 @@
 
 #include "ToolkitObject.h"
 #include "Wipe.h"
+#include "desktop/ActionLooks.h"
 #include "desktop/CommonUnit.h"
 #include "desktop/KeyDialogsUnit.h"
 #include "desktop/PasswordGeneratorHook.h"
@@ -73,7 +74,11 @@ TFormPasswdGen::TFormPasswdGen(zk::ITextRes* texts, zk::IAppParam* params, QWidg
   ListViewIcons->setMovement(QListView::Static);
   ListViewIcons->setIconSize(QSize(32, 32));
   ListViewIcons->setFixedWidth(130);
-  ListViewIcons->addItem(new QListWidgetItem(style()->standardIcon(QStyle::SP_FileDialogContentsView),
+  // A key for the password made again from its phrase, a turn for a new
+  // random one.
+  const ActionLook fixedLook{"", "dialog-password", QStyle::SP_FileDialogContentsView,
+                             QKeySequence::UnknownKey, "a password from a phrase"};
+  ListViewIcons->addItem(new QListWidgetItem(LookIcon(fixedLook, style()),
                                              GetResText(texts, txt::kPassGenFixed)));
   ListViewIcons->addItem(new QListWidgetItem(style()->standardIcon(QStyle::SP_BrowserReload),
                                              GetResText(texts, txt::kPassGenRandom)));
@@ -90,7 +95,7 @@ TFormPasswdGen::TFormPasswdGen(zk::ITextRes* texts, zk::IAppParam* params, QWidg
   LabeledEditPasswd->setObjectName("LabeledEditPasswd");
   LabeledEditPasswd->setReadOnly(true);
   sbCopyToClipBoard = new QToolButton(fixed);
-  sbCopyToClipBoard->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
+  sbCopyToClipBoard->setObjectName("sbCopyToClipBoard");
   sbCopyToClipBoard->setToolTip(GetResText(texts, txt::kCopyToClipboard));
   auto* r1 = new QHBoxLayout;
   r1->addWidget(LabeledEditPasswd, 1);
@@ -114,7 +119,7 @@ TFormPasswdGen::TFormPasswdGen(zk::ITextRes* texts, zk::IAppParam* params, QWidg
   LabeledEditRandomPass->setObjectName("LabeledEditRandomPass");
   LabeledEditRandomPass->setReadOnly(true);
   sbCopyRandPass = new QToolButton(random);
-  sbCopyRandPass->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
+  sbCopyRandPass->setObjectName("sbCopyRandPass");
   sbCopyRandPass->setToolTip(GetResText(texts, txt::kCopyToClipboard));
   auto* r2 = new QHBoxLayout;
   r2->addWidget(LabeledEditRandomPass, 1);
@@ -126,6 +131,7 @@ TFormPasswdGen::TFormPasswdGen(zk::ITextRes* texts, zk::IAppParam* params, QWidg
   BitBtnGeneRand->setObjectName("BitBtnGeneRand");
   rf->addRow(QString(), BitBtnGeneRand);
   PageControlMain->addWidget(random);
+  ApplyActionLooks(this);
 
   BitBtnClose = MakeDialogButton(GetResText(texts, txt::kTrayExit), "BitBtnClose", this);
   auto* top = new QHBoxLayout;
@@ -240,12 +246,19 @@ void BringUpPasswordGenerator() {
     return;
   }
   w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
+  // Over the window it was asked from.
+  QWidget* over = modal ? modal : QApplication::activeWindow();
+  if (!over || over == w)
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (top->objectName() == "MainForm" && top->isVisible()) over = top;
+  if (over && over != w) CentreOver(w, over);
   w->show();
 }
 
 void WirePasswordGeneratorButton(QToolButton* button) {
   QObject::connect(button, &QToolButton::clicked, button,
                    [button] { OpenPasswordGenerator(button->window()); });
+  KeepLastInTabChain(button);
 }
 
 void InstallPasswordGenerator() {

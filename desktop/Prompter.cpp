@@ -1,11 +1,14 @@
 #include "desktop/Prompter.h"
 
+#include <QApplication>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontDialog>
 #include <QGuiApplication>
 #include <QMessageBox>
 
 #include "desktop/CommonUnit.h"
+#include "desktop/TextIds.h"
 
 namespace kiv {
 
@@ -19,6 +22,14 @@ bool Headless() {
 }
 
 }  // namespace
+
+QWidget* ShownOwner(QWidget* owner) {
+  // A window asks before it shows itself (the signature check asks for
+  // its file first): its question stands over the window that opened it.
+  while (owner && !owner->isVisible()) owner = owner->parentWidget();
+  if (!owner) owner = QApplication::activeWindow();
+  return owner;
+}
 
 Prompter& CurrentPrompter() {
   static QtPrompter qt;
@@ -42,6 +53,7 @@ BoxAnswer UnansweredBox(BoxButtons buttons) {
 BoxAnswer QtPrompter::Message(QWidget* owner, const QString& caption, const QString& text,
                               BoxIcon icon, BoxButtons buttons) {
   if (Headless()) return UnansweredBox(buttons);
+  owner = ShownOwner(owner);
   QMessageBox::Icon qi = QMessageBox::NoIcon;
   switch (icon) {
     case BoxIcon::kInformation: qi = QMessageBox::Information; break;
@@ -75,30 +87,33 @@ BoxAnswer QtPrompter::Message(QWidget* owner, const QString& caption, const QStr
 QString QtPrompter::OpenFile(QWidget* owner, const QString& title, const QString& folder,
                              const QString& filter) {
   if (Headless()) return {};
-  return QFileDialog::getOpenFileName(owner, title, folder, filter);
+  return QFileDialog::getOpenFileName(ShownOwner(owner), title, folder, filter);
 }
 
 QStringList QtPrompter::OpenFiles(QWidget* owner, const QString& title, const QString& folder,
                                   const QString& filter) {
   if (Headless()) return {};
-  return QFileDialog::getOpenFileNames(owner, title, folder, filter);
+  return QFileDialog::getOpenFileNames(ShownOwner(owner), title, folder, filter);
 }
 
 QString QtPrompter::SaveFile(QWidget* owner, const QString& title, const QString& path,
                              const QString& filter) {
   if (Headless()) return {};
-  return QFileDialog::getSaveFileName(owner, title, path, filter, nullptr, QFileDialog::DontConfirmOverwrite);
+  // The replace question is asked by the caller, once, after the extension
+  // is added (ChooseFileToWrite).
+  return QFileDialog::getSaveFileName(ShownOwner(owner), title, path, filter, nullptr,
+                                      QFileDialog::DontConfirmOverwrite);
 }
 
 QString QtPrompter::Folder(QWidget* owner, const QString& title, const QString& folder) {
   if (Headless()) return {};
-  return QFileDialog::getExistingDirectory(owner, title, folder);
+  return QFileDialog::getExistingDirectory(ShownOwner(owner), title, folder);
 }
 
 bool QtPrompter::Font(QWidget* owner, QFont& font) {
   if (Headless()) return false;
   bool ok = false;
-  QFont chosen = QFontDialog::getFont(&ok, font, owner);
+  QFont chosen = QFontDialog::getFont(&ok, font, ShownOwner(owner));
   if (ok) font = chosen;
   return ok;
 }

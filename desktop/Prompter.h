@@ -37,6 +37,10 @@ class Prompter {
 
 // The prompter the program uses now (the Qt one unless a test set another).
 Prompter& CurrentPrompter();
+
+// The window a question stands over: the owner, or where the owner is not
+// shown yet, its nearest shown parent (else the active window).
+QWidget* ShownOwner(QWidget* owner);
 // Installs a prompter (not owned); null goes back to the Qt one.
 void SetPrompter(Prompter* prompter);
 

@@ -67,6 +67,8 @@ void TReloadFileMenu::Rebuild() {
     a->setObjectName(QString("mnReopen%1").arg(i));
     QObject::connect(a, &QAction::triggered, menu_, [this, i] { Click(i); });
   }
+  // An empty list has nothing to offer.
+  menu_->menuAction()->setEnabled(!menu_->isEmpty());
 }
 
 }  // namespace kiv

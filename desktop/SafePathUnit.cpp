@@ -7,6 +7,10 @@
 
 namespace kiv {
 
+QString ShownSafePath(const std::string& path) {
+  return QString::fromStdString(path).replace(QChar(kSafeSeparator), QChar('/'));
+}
+
 bool DragAccepted(const std::string& current, const std::vector<std::string>& draggedFolders,
                   const std::string& target) {
   if (SameSafeFolder(current, target)) return false;

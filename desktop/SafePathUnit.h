@@ -17,6 +17,11 @@ namespace kiv {
 // target for files from outside never takes it.
 inline constexpr char kSafeItemsMime[] = "application/x-kivora-safe-items";
 
+// A safe path as the window shows it: with this desktop's "/" between the
+// names ("\Letters\2026" shows as "/Letters/2026"); the safe itself keeps
+// its "\".
+QString ShownSafePath(const std::string& path);
+
 // Dragging selected items of the current folder onto a tree node: taken
 // when the node's folder differs from the current folder and lies in none
 // of the dragged folders' subtrees.

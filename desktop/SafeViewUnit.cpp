@@ -194,7 +194,7 @@ void kvTSafeView::RefreshList() {
     return;
   }
   const std::string cur = CurrentFolder();
-  view_.SafePathLine().setText(QString::fromStdString(cur));
+  view_.SafePathLine().setText(ShownSafePath(cur));
   const QIcon folder = view_.Owner()->style()->standardIcon(QStyle::SP_DirIcon);
   auto add = [&](const std::string& name, SafeItemKind kind, const QIcon& icon,
                  const QString& size, const QString& changed) {
@@ -250,7 +250,7 @@ void kvTSafeView::RefreshTree() {
   QIcon icon(style->standardIcon(QStyle::SP_DirClosedIcon));
   icon.addPixmap(style->standardIcon(QStyle::SP_DirOpenIcon).pixmap(16, 16), QIcon::Selected);
   if (tree->topLevelItemCount() == 0) {
-    auto* root = new QTreeWidgetItem(tree, {QString(kSafeSeparator)});
+    auto* root = new QTreeWidgetItem(tree, {ShownSafePath(std::string(1, kSafeSeparator))});
     root->setIcon(0, icon);
     root->setExpanded(true);
   }

@@ -115,11 +115,12 @@ TFormSecretParams::TFormSecretParams(zk::ITextRes* texts, zk::ISafeDriverApp* dr
   auto* sl = new QFormLayout(set);
   ComboBoxHash = new QComboBox(set);
   ComboBoxHash->setObjectName("ComboBoxHash");
-  ComboBoxHash->addItems({"MD5", "SHA", "SHA 256", GetResText(texts, txt::kGostHash)});
+  for (int32_t h = 1; h <= 4; ++h) ComboBoxHash->addItem(HashName(texts, h));
   ComboBoxCipher = new QComboBox(set);
   ComboBoxCipher->setObjectName("ComboBoxCipher");
   ComboBoxCipher->addItems(
-      {"Blowfish", "IDEA", "RC5", "AES32", GetResText(texts, txt::kGostCipher), "3Way", "CAST5-128"});
+      {CipherName(texts, 1), CipherName(texts, 2), CipherName(texts, 3), CipherName(texts, 4),
+       CipherName(texts, 5), CipherName(texts, 6), CipherName(texts, 7)});
   ComboBoxHash->setCurrentIndex(hash - 1);
   ComboBoxCipher->setCurrentIndex(cipher - 1);
   sl->addRow(GetResText(texts, txt::kHashChoice), ComboBoxHash);
@@ -141,6 +142,7 @@ TFormSecretParams::TFormSecretParams(zk::ITextRes* texts, zk::ISafeDriverApp* dr
   connect(BitBtnRSAKey, &QPushButton::clicked, this, &TFormSecretParams::ChooseKey);
   ListViewIcons->setCurrentRow(0);
   SymMode();
+  EditPasswd->setFocus();  // the hand starts where the password is typed
 }
 
 TFormSecretParams::~TFormSecretParams() {

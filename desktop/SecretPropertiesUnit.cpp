@@ -17,29 +17,18 @@ namespace {
 QString Field(const char (&f)[33]) { return QString::fromUtf8(f, int(qstrnlen(f, 33))); }
 }  // namespace
 
-QString CipherName(zk::ITextRes* texts, uint32_t cipher) {
-  static const char* const kNames[] = {"Blowfish", "IDEA", "RC5", "AES32", nullptr, "3Way",
-                                       "CAST5-128"};
-  if (cipher == 5) return GetResText(texts, txt::kGostCipher);
-  if (cipher >= 1 && cipher <= 7) return QString::fromLatin1(kNames[cipher - 1]);
-  return QString();
-}
-
-QString HashName(zk::ITextRes* texts, uint32_t hash) {
-  static const char* const kNames[] = {"MD5", "SHA", "SHA 256"};
-  if (hash == 4) return GetResText(texts, txt::kGostHash);
-  if (hash >= 1 && hash <= 3) return QString::fromLatin1(kNames[hash - 1]);
-  return QString();
-}
-
 std::vector<std::pair<QString, QString>> SecretPropertyRows(zk::ITextRes* texts,
                                                             const QString& path,
-                                                            const zk::SecretProperties& p) {
+                                                            const zk::SecretProperties& p,
+                                                            bool secretFile) {
   const bool rsa = (p.flags & 1) != 0;
   std::vector<std::pair<QString, QString>> rows = {
       {GetResText(texts, txt::kPropFile), path},
       {GetResText(texts, txt::kPropFileSize), FormatGroupedNumber(int64_t(p.mediumSize))},
-      {GetResText(texts, txt::kPropCapacity), FormatGroupedNumber(int64_t(p.capacity))},
+      // A secret file has no carrier to fill: what the engine gives there
+      // is the disk's free space, cut at 4 GiB.
+      {GetResText(texts, txt::kPropCapacity),
+       secretFile ? GetResText(texts, txt::kNoCarrierLimit) : FormatGroupedNumber(int64_t(p.capacity))},
       {GetResText(texts, txt::kPropContentSize), FormatGroupedNumber(int64_t(p.contentSize))},
       {GetResText(texts, txt::kPropCreated), FormatTmDateTime(texts, p.created)},
       {GetResText(texts, txt::kPropModified), FormatTmDateTime(texts, p.modified)},
@@ -56,12 +45,13 @@ std::vector<std::pair<QString, QString>> SecretPropertyRows(zk::ITextRes* texts,
 }
 
 TFormSecretProperties::TFormSecretProperties(zk::ITextRes* texts, const QString& path,
-                                             const zk::SecretProperties& p, QWidget* owner)
+                                             const zk::SecretProperties& p, QWidget* owner,
+                                             bool secretFile)
     : QDialog(owner) {
   setObjectName("FormSecretProperties");
   setWindowTitle(GetResText(texts, txt::kSecretPropsCaption));
   BuildPropertyList(this, texts, ListViewProps, BitBtnClose);
-  for (const auto& [caption, value] : SecretPropertyRows(texts, path, p))
+  for (const auto& [caption, value] : SecretPropertyRows(texts, path, p, secretFile))
     ListViewProps->addTopLevelItem(new QTreeWidgetItem({caption, value}));
   resize(520, 320);
 }

@@ -17,15 +17,14 @@ namespace kiv {
 // The rows shown: (caption, value).
 std::vector<std::pair<QString, QString>> SecretPropertyRows(zk::ITextRes* texts,
                                                             const QString& path,
-                                                            const zk::SecretProperties& p);
-QString CipherName(zk::ITextRes* texts, uint32_t cipher);
-QString HashName(zk::ITextRes* texts, uint32_t hash);
+                                                            const zk::SecretProperties& p,
+                                                            bool secretFile = false);
 
 class TFormSecretProperties : public QDialog {
   Q_OBJECT
  public:
   TFormSecretProperties(zk::ITextRes* texts, const QString& path, const zk::SecretProperties& p,
-                        QWidget* owner = nullptr);
+                        QWidget* owner = nullptr, bool secretFile = false);
   QTreeWidget* ListViewProps;
   QPushButton* BitBtnClose;
 };

@@ -6,6 +6,7 @@
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
+#include "desktop/ActionLooks.h"
 #include "desktop/CommonUnit.h"
 #include "desktop/WizardTextIds.h"
 
@@ -16,15 +17,15 @@ TFormSecretType::TFormSecretType(zk::ITextRes* texts, int32_t k, QWidget* owner)
   setObjectName("FormSecretType");
   setWindowTitle(GetResText(texts, txt::kSecretKindCaption));
   ListViewTypes = MakeTypeList(this, "ListViewTypes");
-  const QStyle::StandardPixmap icons[] = {QStyle::SP_FileDialogDetailedView, QStyle::SP_FileIcon,
-                                          QStyle::SP_DirIcon};
   for (int i = 0; i < 3; ++i)
-    ListViewTypes->addItem(new QListWidgetItem(QIcon(LargePicture(this, icons[i])),
+    ListViewTypes->addItem(new QListWidgetItem(QIcon(LargePicture(this, SecretKindLook(i + 1))),
                                                GetResText(texts, txt::kKindText + i)));
   // Room for all three kinds, so none hides below the fold.
   ListViewTypes->setMinimumHeight(3 * ListViewTypes->gridSize().height() +
                                   2 * ListViewTypes->frameWidth() + 4);
   WebBrowserInfo = MakeInfoPane(this);
+  // The hand starts on the choices: Down, then Enter for Next.
+  ListViewTypes->setFocus();
   auto* top = new QHBoxLayout;
   top->addWidget(ListViewTypes);
   top->addWidget(WebBrowserInfo, 1);

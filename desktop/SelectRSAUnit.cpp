@@ -43,6 +43,8 @@ TFormSelectRSA::TFormSelectRSA(zk::ITextRes* texts, zk::IKeysCtrl* keys, QWidget
   connect(BitBtnAccept, &QPushButton::clicked, this, &TFormSelectRSA::Accept);
   connect(BitBtnCancel, &QPushButton::clicked, this, &QDialog::reject);
   connect(ListViewKeys, &QTreeWidget::itemDoubleClicked, this, [this] { Accept(); });
+  // The hand starts on the list: Down chooses, Enter accepts.
+  ListViewKeys->setFocus();
   if (!keys) return;
   const QIcon pairIcon = style()->standardIcon(QStyle::SP_DialogApplyButton);
   const QIcon publicIcon = style()->standardIcon(QStyle::SP_FileLinkIcon);

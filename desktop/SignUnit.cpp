@@ -37,16 +37,6 @@ QString ProposeSignatureName(const QString& filePath) {
   return QDir(folder).filePath(name + ".kvg");
 }
 
-QString HashName(zk::ITextRes* texts, int32_t hashCode) {
-  switch (hashCode) {
-    case 1: return "MD5";
-    case 2: return "SHA";
-    case 3: return "SHA 256";
-    case 4: return GetResText(texts, txt::kGostHash);
-    default: return QString();
-  }
-}
-
 namespace {
 
 QToolButton* Browse(QWidget* parent, const char* name) {

@@ -7,6 +7,7 @@
 namespace kiv::txt {
 
 inline constexpr int32_t kMenuSecret = 1;  // Secret
+inline constexpr int32_t kMenuFile = 2950;  // &File (the menu; 20 is the plain label)
 inline constexpr int32_t kMenuNew = 2;  // New...
 inline constexpr int32_t kMenuOpen = 3;  // Open...
 inline constexpr int32_t kMenuReopen = 4;  // Reopen
@@ -179,7 +180,7 @@ inline constexpr int32_t kDesktopTextIds[] = {
     kPasswordsDiffer, kEmptyPassword, kKeyStorageNote, kOpenKeyStorage, kSetKeyStoragePassword,
     kKeyStorageQuery, kGeneratePasswordHint, kMenuSecret, kMenuNew, kMenuOpen, kMenuReopen,
     kMenuSave, kClose, kMenuExit, kMenuEdit, kMenuCut, kMenuCopy, kMenuPaste, kMenuDelete,
-    kMenuSelectAll, kMenuFind, kMenuReplace, kMenuAddFolder, kFileLabel, kMenuAddFile,
+    kMenuSelectAll, kMenuFind, kMenuReplace, kMenuAddFolder, kFileLabel, kMenuFile, kMenuAddFile,
     kMenuDeleteFile, kMenuGetFile, kMenuSecretProperties, kMenuFolder, kMenuNewFolder,
     kMenuGetFolder, kMenuDeleteFolder, kMenuFolderProperties, kMenuRenameFolder, kMenuRenameFile,
     kMenuHelp, kHelpContents, kMenuAbout, kMenuTools, kMenuOptions, kMenuPhysicalDeletion,

@@ -7,6 +7,7 @@
 #include <QStyle>
 #include <QTextBrowser>
 
+#include "desktop/ActionLooks.h"
 #include "desktop/CommonUnit.h"
 #include "desktop/TextIds.h"
 #include "desktop/WizardTextIds.h"
@@ -47,10 +48,20 @@ QListWidget* MakeTypeList(QWidget* owner, const char* name) {
   return list;
 }
 
-QPixmap LargePicture(QWidget* w, int standardPixmap, int size) {
-  QPixmap p = w->style()->standardIcon(QStyle::StandardPixmap(standardPixmap)).pixmap(size, size);
+namespace {
+QPixmap Large(const QIcon& icon, int size) {
+  QPixmap p = icon.pixmap(size, size);
   if (p.width() < size) p = p.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
   return p;
+}
+}  // namespace
+
+QPixmap LargePicture(QWidget* w, int standardPixmap, int size) {
+  return Large(w->style()->standardIcon(QStyle::StandardPixmap(standardPixmap)), size);
+}
+
+QPixmap LargePicture(QWidget* w, const ActionLook& look, int size) {
+  return Large(LookIcon(look, w->style()), size);
 }
 
 QTextBrowser* MakeInfoPane(QWidget* owner) {

@@ -1,6 +1,7 @@
 // What the new-secret and open pages share: a wizard result (-1 cancel, the
 // start value and a frame close; 0 previous; 1 next) and the three buttons.
 #pragma once
+#include "desktop/ActionLooks.h"
 #include <QDialog>
 
 #include "zk5script.h"
@@ -44,5 +45,7 @@ QListWidget* MakeTypeList(QWidget* owner, const char* name);
 QTextBrowser* MakeInfoPane(QWidget* owner);
 // A style picture at size x size, scaled up when the style has it smaller.
 QPixmap LargePicture(QWidget* w, int standardPixmap, int size = 48);
+// The large picture of a kind of secret or container (ActionLooks).
+QPixmap LargePicture(QWidget* w, const ActionLook& look, int size = 48);
 
 }  // namespace kiv

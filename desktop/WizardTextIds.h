@@ -29,6 +29,7 @@ inline constexpr int32_t kContainerKindCaption = 406;  // New secret: kind of co
 inline constexpr int32_t kContainerDocument = 407;  // Document
 inline constexpr int32_t kContainerDocumentInfo = 408;  // Document The secret is hidden in a text document.
 inline constexpr int32_t kMakeCopy = 409;  // Make copy
+inline constexpr int32_t kMakeCopyNote = 2952;  // what "Make copy" does
 inline constexpr int32_t kContainerArchive = 410;  // Archives
 inline constexpr int32_t kContainerArchiveInfo = 411;  // Archive The secret is hidden in a ZIP archive.
 inline constexpr int32_t kSaveSecretTitle = 500;  // Save the secret as
@@ -70,6 +71,7 @@ inline constexpr int32_t kOpenContainerArchive = 1011;  // Archive
 inline constexpr int32_t kPropFile = 1100;  // File
 inline constexpr int32_t kPropFileSize = 1101;  // File size
 inline constexpr int32_t kPropCapacity = 1102;  // Capacity
+inline constexpr int32_t kNoCarrierLimit = 2951;  // a secret file's capacity
 inline constexpr int32_t kPropContentSize = 1103;  // Content size
 inline constexpr int32_t kPropCreated = 1104;  // Created
 inline constexpr int32_t kPropModified = 1105;  // Modified
@@ -100,7 +102,7 @@ inline constexpr int32_t kWizardTextIds[] = {
     kKindTextInfo, kKindFileInfo, kKindSafeInfo, kPrevious, kNext, kContainerFile,
     kContainerPicture, kContainerSound, kContainerFileInfo, kContainerPictureInfo,
     kContainerSoundInfo, kContainerKindCaption, kContainerDocument, kContainerDocumentInfo,
-    kMakeCopy, kContainerArchive, kContainerArchiveInfo, kSaveSecretTitle, kSecretFilter,
+    kMakeCopy, kMakeCopyNote, kNoCarrierLimit, kContainerArchive, kContainerArchiveInfo, kSaveSecretTitle, kSecretFilter,
     kPictureFilter, kSoundFilter, kDocumentFilter, kChoosePictureTitle, kChooseSoundTitle,
     kChooseDocumentTitle, kChooseArchiveTitle, kArchiveFilter, kSecretParamsCaption, kSettings,
     kPasswordMode, kRsaKeyMode, kHashChoice, kCipherChoice, kGostCipher, kCapacityBytes,

@@ -77,6 +77,9 @@ int main(int argc, char** argv) {
   QApplication::setWindowIcon(kiv::ProgramIcon());
   QApplication::setStyle(new NoAltMenuStyle);
   kiv::KeepActivationAfterModals();
+  // Before any picture is looked up: Qt keeps a name it did not find as
+  // not found, also once a fallback theme would have it.
+  kiv::ChooseFallbackIconTheme();
   // Without a screen (offscreen or minimal platform) nobody can answer a
   // dialog: each one is cancelled at once, as message boxes are, so a
   // headless run never waits forever.

@@ -17,19 +17,24 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
+#include <QTreeWidget>
+#include <QtTest/QTest>
 
 #include "desktop/AboutUnit.h"
 #include "desktop/CarrierTextIds.h"
 #include "desktop/TextIds.h"
 #include "desktop/ClipboardCoderUnit.h"
 #include "desktop/CommonUnit.h"
+#include "desktop/ContainerTypeUnit.h"
 #include "desktop/CopyFileUnit.h"
 #include "desktop/EnvOptUnit.h"
 #include "desktop/InputStringUnit.h"
 #include "desktop/KeyDialogsUnit.h"
 #include "desktop/KeyStorageUnit.h"
 #include "desktop/OpenKeyStorageUnit.h"
+#include "desktop/OpenWizardUnit.h"
 #include "desktop/PassGenUnit.h"
+#include "desktop/SecretParamsUnit.h"
 #include "desktop/SecretPropertiesUnit.h"
 #include "desktop/SecretTypeUnit.h"
 #include "desktop/SelectRSAUnit.h"
@@ -333,17 +338,19 @@ TEST_F(KeyStorage, NewStorageRefusesMismatchAndEmptyPasswords) {
     EXPECT_EQ(f->windowTitle(), "T1602");
     // Both empty: refused with its own text (the engine would refuse it).
     f->BitBtnApply->click();
-    // Different: text 611, the edits keep their content.
+    // Different: text 611, both edits emptied to type them again.
     f->LabeledEditPasswd->setText("one");
     f->LabeledEditConfirm->setText("two");
     f->BitBtnApply->click();
-    EXPECT_EQ(f->LabeledEditConfirm->text(), "two");
+    EXPECT_EQ(f->LabeledEditPasswd->text(), "");
+    EXPECT_EQ(f->LabeledEditConfirm->text(), "");
     EXPECT_TRUE(f->isVisible());
     ASSERT_EQ(prompter.Calls().size(), 2u);
     EXPECT_EQ(prompter.Calls()[0].text, "T616");
     EXPECT_EQ(prompter.Calls()[1].text, "T611");
     EXPECT_EQ(prompter.Calls()[1].caption, "T1602");
-    // Enter in the confirmation edit accepts matching ones.
+    // Typed again, Enter in the confirmation edit accepts matching ones.
+    f->LabeledEditPasswd->setText("one");
     f->LabeledEditConfirm->setText("one");
     emit f->LabeledEditConfirm->returnPressed();
   });
@@ -451,6 +458,88 @@ TEST(DialogButtons, RowsOrderAndEnter) {
   }
   params->Release();
   keys->Release();
+  driver->Release();
+}
+
+}  // namespace
+
+namespace {
+
+// Where the hand is when each dialog shows, and where Tab goes from its
+// password field: to the next field (the confirmation where there is one),
+// never to the generator button beside it.
+TEST(DialogFocus, OnShowAndTabFromThePassword) {
+  desktoptest::App();
+  ASSERT_TRUE(zktest::LoadToolkit("zk5cipher"));  // the quality gauges
+  auto* driver = new desktoptest::FakeToolDriver();
+  auto* keys = new desktoptest::FakeKeyStorage();
+  zk::ITextRes* t = driver->texts;
+  struct Case {
+    std::function<QDialog*()> make;
+    const char* focus;     // the widget with the focus on show
+    const char* password;  // the password edit, or null
+    const char* tabTo;     // where Tab goes from it
+  };
+  const Case cases[] = {
+      {[t] { return new kiv::TFormSecretType(t, 1); }, "ListViewTypes", nullptr, nullptr},
+      {[t] { return new kiv::TContainerTypeForm(t, 2, true); }, "ListViewContTypes", nullptr, nullptr},
+      {[t, driver] { return new kiv::TFormSecretParams(t, driver, nullptr, 2, 1, 0); }, "EditPasswd",
+       "EditPasswd", "EditPassConfirm"},
+      {[t, keys] { return new kiv::TFormSelectRSA(t, keys); }, "ListViewKeys", nullptr, nullptr},
+      {[t] { return new kiv::TFormSetKeyStoragePass(t); }, "LabeledEditPasswd", "LabeledEditPasswd",
+       "LabeledEditConfirm"},
+      {[t] { return new kiv::TFormNewPassword("T", t); }, "LabeledEditPass", "LabeledEditPass",
+       "LabeledEditConfirm"},
+      {[t] { return new kiv::TFormOpenKeyStorage(t); }, "LabeledEditPasswd", "LabeledEditPasswd",
+       "BitBtnApply"},
+      {[] { return new kiv::TFormInputPass("T"); }, "LabeledEditPass", "LabeledEditPass", "BitBtnApply"},
+      {[t] { return new kiv::TFormOpenWizard(t, 1, 1, 1, "/a.kvs"); }, "LabeledEditPasswd",
+       "LabeledEditPasswd", "BitBtnPrev"},
+  };
+  for (const Case& c : cases) {
+    std::unique_ptr<QDialog> d(c.make());
+    SCOPED_TRACE(d->objectName().toStdString());
+    d->show();
+    d->activateWindow();
+    QApplication::setActiveWindow(d.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(d.get()));
+    QWidget* f = QApplication::focusWidget();
+    EXPECT_EQ(f ? f->objectName().toStdString() : std::string("(none)"), c.focus);
+    if (c.password) {
+      auto* edit = d->findChild<QWidget*>(c.password);
+      ASSERT_NE(edit, nullptr);
+      edit->setFocus(Qt::TabFocusReason);
+      QTest::keyClick(edit, Qt::Key_Tab);
+      f = QApplication::focusWidget();
+      EXPECT_EQ(f ? f->objectName().toStdString() : std::string("(none)"), c.tabTo);
+    }
+    d->hide();
+  }
+  keys->Release();
+  driver->Release();
+}
+
+// Password and confirmation that differ: the box, then both emptied and the
+// first edit focused to type them again.
+TEST(DialogFocus, DifferingPasswordsAreTypedAgain) {
+  desktoptest::App();
+  ASSERT_TRUE(zktest::LoadToolkit("zk5cipher"));
+  auto* driver = new desktoptest::FakeToolDriver();
+  desktoptest::FakePrompter prompter;
+  kiv::TFormNewPassword d("T", driver->texts);
+  d.show();
+  QApplication::setActiveWindow(&d);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+  d.LabeledEditPass->setText("first");
+  d.LabeledEditConfirm->setText("frist");
+  d.LabeledEditConfirm->setFocus();
+  d.BitBtnAccept->click();
+  ASSERT_EQ(prompter.Calls().size(), 1u);
+  EXPECT_EQ(prompter.Calls()[0].text, "T611");
+  EXPECT_TRUE(d.isVisible());
+  EXPECT_EQ(d.LabeledEditPass->text(), "");
+  EXPECT_EQ(d.LabeledEditConfirm->text(), "");
+  EXPECT_EQ(QApplication::focusWidget(), d.LabeledEditPass);
   driver->Release();
 }
 

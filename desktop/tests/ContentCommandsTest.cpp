@@ -313,7 +313,7 @@ TEST_F(Content, ReadFailuresShowTheirBoxAndChangeNothing) {
     Run("mnEditRead");
     ASSERT_EQ(Boxes(), std::vector<QString>{c.text});
     EXPECT_EQ(prompter.Calls().back().icon, BoxIcon::kError);
-    EXPECT_EQ(prompter.Calls().back().caption, form->windowTitle());
+    EXPECT_EQ(prompter.Calls().back().caption, kiv::MainWindowCaption());  // not the title, which names the secret
     EXPECT_EQ(Text(), "keep");
     EXPECT_TRUE(form->Model().Saved());
   }

@@ -372,7 +372,8 @@ TEST_F(KeyDialogs, NewPasswordMismatchStaysOpen) {
   EXPECT_TRUE(d.isVisible());
   ASSERT_EQ(Texts(prompter), std::vector<QString>({"T611"}));
   EXPECT_EQ(prompter.Calls()[0].icon, BoxIcon::kError);
-  EXPECT_EQ(d.LabeledEditConfirm->text(), "two");
+  EXPECT_EQ(d.LabeledEditPass->text(), "");  // emptied to type them again
+  EXPECT_EQ(d.LabeledEditConfirm->text(), "");
   EXPECT_EQ(d.LabeledEditPass->maxLength(), 32767);  // the limit counts bytes, see LimitToBytes
 }
 
@@ -433,7 +434,7 @@ TEST_F(Signatures, CreateFillsListsAndSigns) {
   EXPECT_EQ(form.ComboBoxPrivKeys->currentIndex(), 0);
   QStringList hashes;
   for (int i = 0; i < 4; ++i) hashes << form.ComboBoxHash->itemText(i);
-  EXPECT_EQ(hashes, QStringList({"MD5", "SHA", "SHA 256", "T609"}));
+  EXPECT_EQ(hashes, QStringList({"MD5", "SHA-1", "SHA-256", "T609"}));
   EXPECT_EQ(form.ComboBoxHash->currentIndex(), 2);
   prompter.AnswerPath("/tmp/report.final.txt");
   form.SpeedButtonFileSelectClick();
@@ -513,7 +514,7 @@ TEST_F(Signatures, CheckReadsTheSignature) {
                       {"T1747", "02 T1108 2026T1120, 03:04:05"},
                       {"T1703", "Eva Falk"},
                       {"", "Denmark, Aarhus"},
-                      {"T1107", "SHA 256"}}));
+                      {"T1107", "SHA-256"}}));
 }
 
 TEST_F(Signatures, CheckComposesTheVerdict) {

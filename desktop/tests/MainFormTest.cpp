@@ -118,7 +118,7 @@ TEST_F(MainForm, CarrierCommandTestsTheExtensionFirst) {
     ASSERT_EQ(prompter.Calls().size(), seen + 1) << name;
     const auto& box = prompter.Calls()[seen++];
     EXPECT_EQ(box.icon, kiv::BoxIcon::kInformation);
-    EXPECT_EQ(box.caption, form->windowTitle());
+    EXPECT_EQ(box.caption, kiv::MainWindowCaption());
     EXPECT_EQ(box.text, kiv::GetResText(driver->texts, kiv::txt::kNotACarrier));
   }
   // ".mp3" (any case) is a carrier: no box about the type; its first page

@@ -4,12 +4,15 @@
 // the rich-text reader; and pictures of the window in its four states.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QWidgetAction>
 #include <QApplication>
 #include <QIcon>
 #include <QKeySequence>
 #include <QCheckBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
@@ -24,7 +27,9 @@
 #include <QTextDocument>
 #include <QTimer>
 #include <QToolBar>
+#include <QWindow>
 #include <QTreeWidget>
+#include <algorithm>
 #include <cctype>
 #include <fstream>
 #include <map>
@@ -32,6 +37,9 @@
 #include <memory>
 
 #include "desktop/AboutUnit.h"
+#include "desktop/CommonUnit.h"
+#include "desktop/ActionLooks.h"
+#include "desktop/KeyStorageUnit.h"
 #include "desktop/KivEvent.h"
 #include "kvMessageSocket.h"
 #include "desktop/MainFormUnit.h"
@@ -47,6 +55,7 @@
 #include "desktop/testing/DesktopTestSupport.h"
 #include "desktop/testing/OpenSecretTestSupport.h"
 #include "desktop/testing/FakeEngine.h"
+#include "desktop/testing/FakeKeyStorage.h"
 #include "desktop/testing/FakeSafeTree.h"
 #include "desktop/testing/FakeSecret.h"
 #include "desktop/testing/FakePrompter.h"
@@ -368,63 +377,133 @@ TEST_F(Window, CaptionsAndHintsByIdAndTheFirstShow) {
   EXPECT_FALSE(form->Tray()->IsShown());
 }
 
-// Every action's standard key and picture: the key shows in the menu, and
-// the picture is the theme's picture of the name its hint stands for (or,
-// without that theme picture, a fallback that is not empty).
+// Every action's and tool button's standard key and picture, in every
+// window: the key shows in the menu, and the picture is the theme's picture
+// of its meaning (the first of its names the theme has; without any, a
+// fallback that is not empty). One picture, one meaning: two buttons share a
+// picture only when they mean the same.
+struct Look {
+  const char* action;
+  QKeySequence::StandardKey key;
+  const char* theme;    // names in order of choice
+  const char* meaning;
+};
+constexpr QKeySequence::StandardKey kNoKey = QKeySequence::UnknownKey;
+const Look kLookTable[] = {
+    // The main window: menus.
+    {"mnSecretNew", QKeySequence::New, "document-new", "new secret"},
+    {"mnSecretOpen", QKeySequence::Open, "document-open", "open a file"},
+    {"mnSecretSave", QKeySequence::Save, "document-save", "save the secret"},
+    {"mnSecretClose", QKeySequence::Close, "window-close", "close"},
+    {"mnSecretExit", QKeySequence::Quit, "application-exit", "quit the program"},
+    {"mnSecretProperties", kNoKey, "document-properties", "properties"},
+    {"mnSecretDelete", kNoKey, "edit-delete", "delete"},
+    {"mnEditCut", QKeySequence::Cut, "edit-cut", "cut"},
+    {"mnEditCopy", QKeySequence::Copy, "edit-copy", "copy to the clipboard"},
+    {"mnEditPaste", QKeySequence::Paste, "edit-paste", "paste"},
+    {"mnEditDelete", QKeySequence::Delete, "edit-delete", "delete"},
+    {"mnEditSelectAll", QKeySequence::SelectAll, "edit-select-all", "select all"},
+    {"mnEditFind", QKeySequence::Find, "edit-find", "find text"},
+    {"mnEditReplace", QKeySequence::Replace, "edit-find-replace", "replace text"},
+    {"mnEditRead", kNoKey, "insert-text,document-import", "insert text from a file"},
+    {"mnEditWrite", kNoKey, "document-save-as", "save to a file"},
+    {"mnFileAdd", kNoKey, "list-add", "add a file"},
+    {"mnFileGet", kNoKey, "emblem-downloads,document-export", "get a file out to disk"},
+    {"mnFileDelete", QKeySequence::Delete, "edit-delete", "delete"},
+    {"mnFileView", kNoKey, "document-preview,x-office-document", "view a file"},
+    {"mnFolderNew", kNoKey, "folder-new", "new folder"},
+    {"mnFolderAdd", kNoKey, "folder-open", "add a folder"},
+    {"mnFolderGet", kNoKey, "folder-download", "get a folder out to disk"},
+    {"mnFolderDelete", kNoKey, "edit-delete", "delete"},
+    {"mnFolderProperties", kNoKey, "document-properties", "properties"},
+    {"mnHelpContents", QKeySequence::HelpContents, "help-contents", "help"},
+    {"mnHelpAbout", kNoKey, "help-about", "about the program"},
+    // The main window: tool bars.
+    {"tlbNewSecret", kNoKey, "document-new", "new secret"},
+    {"tlbOpenSecret", kNoKey, "document-open", "open a file"},
+    {"tlbSaveSecret", kNoKey, "document-save", "save the secret"},
+    {"tlbEditCut", kNoKey, "edit-cut", "cut"},
+    {"tlbEditCopy", kNoKey, "edit-copy", "copy to the clipboard"},
+    {"tlbEditPaste", kNoKey, "edit-paste", "paste"},
+    {"tlbSelectAll", kNoKey, "edit-select-all", "select all"},
+    {"tlbEditSearch", kNoKey, "edit-find", "find text"},
+    {"tlbInsertTextFromFile", kNoKey, "insert-text,document-import", "insert text from a file"},
+    {"tlbSaveTextToFile", kNoKey, "document-save-as", "save to a file"},
+    {"tlbAddOneFile", kNoKey, "list-add", "add a file"},
+    {"tlbGetOneFile", kNoKey, "emblem-downloads,document-export", "get a file out to disk"},
+    {"tlbSafeNewFolder", kNoKey, "folder-new", "new folder"},
+    {"tlbAddFolder", kNoKey, "folder-open", "add a folder"},
+    {"tlbSafeGetFolder", kNoKey, "folder-download", "get a folder out to disk"},
+    {"tlbSafeFolderProp", kNoKey, "document-properties", "properties"},
+    {"tlbSafeAddFile", kNoKey, "list-add", "add a file"},
+    {"tlbSafeGetFile", kNoKey, "emblem-downloads,document-export", "get a file out to disk"},
+    {"tlbSafeFileView", kNoKey, "document-preview,x-office-document", "view a file"},
+    {"tlbExplorer", kNoKey, "system-file-manager", "open in the file manager"},
+    // The password generator.
+    {"sbCopyToClipBoard", kNoKey, "edit-copy", "copy to the clipboard"},
+    {"sbCopyRandPass", kNoKey, "edit-copy", "copy to the clipboard"},
+    // The text viewer.
+    {"tlbSave", kNoKey, "document-save-as", "save to a file"},
+    {"tlbCopy", kNoKey, "edit-copy", "copy to the clipboard"},
+    {"tlbExit", kNoKey, "window-close", "close"},
+    // The key storage.
+    {"tlbGenerateKey", kNoKey, "contact-new", "create a key pair"},
+    {"tlbOpenKeyFile", kNoKey, "document-open", "open a file"},
+    {"tlbSaveKey", kNoKey, "document-save-as", "save to a file"},
+    {"tlbSavePublicKey", kNoKey, "application-certificate", "save the public component"},
+    {"tlbOpenPGP", kNoKey, "document-import,insert-object", "import an OpenPGP key"},
+    {"tlbSavePGP", kNoKey, "document-export,document-send", "export to OpenPGP"},
+    {"tlbSavePublicPGP", kNoKey, "mail-forward", "export the public component to OpenPGP"},
+};
+
+// The theme name a table row shows here, empty when the theme has none.
+QString Shown(const char* names) {
+  for (const QString& n : QString::fromLatin1(names).split(','))
+    if (QIcon::hasThemeIcon(n)) return n;
+  return QString();
+}
+
+// The picture of an action or a tool button of window, by object name.
+QIcon PictureOf(QWidget* window, const char* name) {
+  if (auto* a = window->findChild<QAction*>(name)) return a->icon();
+  if (auto* b = window->findChild<QAbstractButton*>(name)) return b->icon();
+  return QIcon();
+}
+
 TEST_F(Window, EveryActionHasItsStandardKeyAndPicture) {
+  // The system's icon themes also where the test platform does not look
+  // (offscreen): so the names are checked wherever a theme is installed.
+  if (QFileInfo::exists("/usr/share/icons") && !QIcon::themeSearchPaths().contains("/usr/share/icons"))
+    QIcon::setThemeSearchPaths(QIcon::themeSearchPaths() << "/usr/share/icons");
   Make();
-  const struct {
-    const char* action;
-    const char* icon;
-    QKeySequence::StandardKey key;
-  } table[] = {
-      {"mnSecretNew", "document-new", QKeySequence::New},
-      {"mnSecretOpen", "document-open", QKeySequence::Open},
-      {"mnSecretSave", "document-save", QKeySequence::Save},
-      {"mnSecretClose", "window-close", QKeySequence::Close},
-      {"mnSecretExit", "application-exit", QKeySequence::Quit},
-      {"mnSecretProperties", "document-properties", QKeySequence::UnknownKey},
-      {"mnSecretDelete", "edit-delete", QKeySequence::UnknownKey},
-      {"mnEditCut", "edit-cut", QKeySequence::Cut},
-      {"mnEditCopy", "edit-copy", QKeySequence::Copy},
-      {"mnEditPaste", "edit-paste", QKeySequence::Paste},
-      {"mnEditDelete", "edit-delete", QKeySequence::Delete},
-      {"mnEditSelectAll", "edit-select-all", QKeySequence::SelectAll},
-      {"mnEditFind", "edit-find", QKeySequence::Find},
-      {"mnEditReplace", "edit-find-replace", QKeySequence::Replace},
-      {"mnFileDelete", "edit-delete", QKeySequence::Delete},
-      {"mnHelpContents", "help-contents", QKeySequence::HelpContents},
-      {"tlbNewSecret", "document-new", QKeySequence::UnknownKey},
-      {"tlbOpenSecret", "document-open", QKeySequence::UnknownKey},
-      {"tlbSaveSecret", "document-save", QKeySequence::UnknownKey},
-      {"tlbEditCut", "edit-cut", QKeySequence::UnknownKey},
-      {"tlbEditCopy", "edit-copy", QKeySequence::UnknownKey},
-      {"tlbEditPaste", "edit-paste", QKeySequence::UnknownKey},
-      {"tlbSelectAll", "edit-select-all", QKeySequence::UnknownKey},
-      {"tlbEditSearch", "edit-find", QKeySequence::UnknownKey},
-      {"tlbInsertTextFromFile", "document-import", QKeySequence::UnknownKey},
-      {"tlbSaveTextToFile", "document-export", QKeySequence::UnknownKey},
-      {"tlbAddOneFile", "list-add", QKeySequence::UnknownKey},
-      {"tlbGetOneFile", "document-save-as", QKeySequence::UnknownKey},
-      {"tlbSafeNewFolder", "folder-new", QKeySequence::UnknownKey},
-      {"tlbAddFolder", "folder-open", QKeySequence::UnknownKey},
-      {"tlbSafeGetFolder", "document-export", QKeySequence::UnknownKey},
-      {"tlbSafeFolderProp", "document-properties", QKeySequence::UnknownKey},
-      {"tlbSafeAddFile", "list-add", QKeySequence::UnknownKey},
-      {"tlbSafeGetFile", "document-save-as", QKeySequence::UnknownKey},
-      {"tlbSafeFileView", "document-print-preview", QKeySequence::UnknownKey},
-      {"tlbExplorer", "system-file-manager", QKeySequence::UnknownKey},
-  };
+  auto* keys = new desktoptest::FakeKeyStorage();
+  kiv::TFormKeyStorage storage(driver->texts, keys);
+  kiv::TFormPasswdGen generator(driver->texts, driver->params);
+  kiv::TFormViewText viewer(driver->texts, QByteArray("text"), QFont(), false, "a.txt");
+  QWidget* windows[] = {form.get(), &storage, &generator, &viewer};
+  // The table is the program's: same rows, same pictures, same meanings.
+  int count = 0;
+  const kiv::ActionLook* looks = kiv::ActionLooks(&count);
+  ASSERT_EQ(count, int(std::size(kLookTable)));
   std::set<std::string> listed;
-  for (const auto& row : table) {
+  for (const Look& row : kLookTable) {
     SCOPED_TRACE(row.action);
     listed.insert(row.action);
-    QAction* a = form->Action(row.action);
-    ASSERT_NE(a, nullptr);
-    EXPECT_FALSE(a->icon().isNull());
-    if (QIcon::hasThemeIcon(row.icon)) {
-      EXPECT_EQ(a->icon().name(), row.icon);
+    const kiv::ActionLook* look =
+        std::find_if(looks, looks + count, [&](const kiv::ActionLook& l) { return qstrcmp(l.action, row.action) == 0; });
+    ASSERT_NE(look, looks + count);
+    EXPECT_STREQ(look->themeIcon, row.theme);
+    EXPECT_STREQ(look->meaning, row.meaning);
+    QWidget* owner = nullptr;
+    for (QWidget* w : windows)
+      if (!PictureOf(w, row.action).isNull()) owner = w;
+    ASSERT_NE(owner, nullptr) << "no window shows it";
+    const QIcon icon = PictureOf(owner, row.action);
+    if (!Shown(row.theme).isEmpty()) {
+      EXPECT_EQ(icon.name(), Shown(row.theme));
     }
+    QAction* a = owner->findChild<QAction*>(row.action);
+    if (!a) continue;
     if (row.key == QKeySequence::UnknownKey) {
       EXPECT_TRUE(a->shortcut().isEmpty());
     } else {
@@ -440,9 +519,37 @@ TEST_F(Window, EveryActionHasItsStandardKeyAndPicture) {
       EXPECT_FALSE(a->shortcut().isEmpty());
     }
   }
-  // Every tool button is in the table.
-  for (QToolBar* bar : {Child<QToolBar>("ToolBarSecret"), Child<QToolBar>("ToolBarEdit"), Child<QToolBar>("ToolBarOneFile"), Child<QToolBar>("ToolBarSafe")})
-    for (QAction* a : bar->actions()) EXPECT_TRUE(listed.count(a->objectName().toStdString())) << a->objectName().toStdString();
+  // One picture, one meaning: the names of choice, and the names the theme
+  // here gives, pair with meanings one to one.
+  std::map<std::string, std::string> meaningOfName, meaningOfShown, nameOfMeaning;
+  for (const Look& row : kLookTable) {
+    auto [m, fresh] = meaningOfName.emplace(row.theme, row.meaning);
+    EXPECT_EQ(m->second, row.meaning) << row.action << ": " << row.theme << " means " << m->second;
+    auto [n, first] = nameOfMeaning.emplace(row.meaning, row.theme);
+    EXPECT_EQ(n->second, row.theme) << row.action << ": \"" << row.meaning << "\" shown twice";
+    const QString shown = Shown(row.theme);
+    if (shown.isEmpty()) continue;
+    auto [s, again] = meaningOfShown.emplace(shown.toStdString(), row.meaning);
+    EXPECT_EQ(s->second, row.meaning) << row.action << ": " << shown.toStdString() << " shows "
+                                      << s->second;
+  }
+  // Every tool button of every window is in the table.
+  for (QWidget* w : windows)
+    for (QToolBar* bar : w->findChildren<QToolBar*>()) {
+      for (QAction* a : bar->actions()) {
+        if (a->isSeparator()) continue;
+        const std::string name = a->objectName().isEmpty() && qobject_cast<QWidgetAction*>(a)
+                                     ? qobject_cast<QWidgetAction*>(a)->defaultWidget()->objectName().toStdString()
+                                     : a->objectName().toStdString();
+        EXPECT_TRUE(listed.count(name)) << w->objectName().toStdString() << ": " << name;
+      }
+    }
+  for (const char* b : {"sbCopyToClipBoard", "sbCopyRandPass"}) EXPECT_TRUE(listed.count(b));
+  // The kinds of secret and of container: a picture each, none shared.
+  std::set<std::string> kinds;
+  for (int k = 1; k <= 3; ++k) EXPECT_TRUE(kinds.insert(kiv::SecretKindLook(k).themeIcon).second) << k;
+  for (int k = 1; k <= 5; ++k) EXPECT_TRUE(kinds.insert(kiv::ContainerKindLook(k).themeIcon).second) << k;
+  EXPECT_EQ(std::string(kiv::ContainerKindLook(2).themeIcon), "image-x-generic");
   // No two enabled actions share a key, in any state (an ambiguous key does nothing).
   for (int kind = 0; kind <= 3; ++kind) {
     desktoptest::FakeSecret* s = kind ? Show(kind) : nullptr;
@@ -463,6 +570,7 @@ TEST_F(Window, EveryActionHasItsStandardKeyAndPicture) {
   }
   EXPECT_FALSE(form->windowIcon().isNull());
   EXPECT_FALSE(QApplication::windowIcon().isNull() && form->windowIcon().availableSizes().isEmpty());
+  keys->Release();
 }
 
 TEST_F(Window, FontSizeRaisedToFive) {
@@ -641,6 +749,84 @@ TEST_F(Window, CloseWithTheTrayHidesAndASessionEndCloses) {
   s->Release();
 }
 
+// The title names the open secret as desktop editors do: its file name, a
+// "*" while it has unsaved changes; the window system adds the program's
+// name. The boxes keep the program's caption.
+TEST_F(Window, TitleNamesTheOpenSecretAndItsUnsavedMark) {
+  Make();
+  EXPECT_EQ(form->windowTitle(), "Kivora 1.01");
+  EXPECT_EQ(QApplication::applicationDisplayName(), "Kivora 1.01");
+  desktoptest::FakeSecret* s = Show(1, zk::kFormatSecretFile, "/tmp/letters/letter.kvs");
+  desktoptest::Drain();
+  EXPECT_EQ(form->windowTitle(), "letter.kvs[*]");
+  EXPECT_FALSE(form->isWindowModified());
+  ASSERT_NE(form->windowHandle(), nullptr);
+  EXPECT_EQ(form->windowHandle()->title(), "letter.kvs");
+  form->Memo().appendPlainText("more");
+  EXPECT_TRUE(form->isWindowModified());
+  EXPECT_EQ(form->windowHandle()->title(), "letter.kvs*");
+  form->mnSecretSaveClick();
+  EXPECT_FALSE(form->isWindowModified());
+  EXPECT_EQ(form->windowHandle()->title(), "letter.kvs");
+  // Changed again, then closed: the question has the program's caption.
+  form->Memo().appendPlainText("again");
+  prompter.AnswerBox(kiv::BoxAnswer::kNo);
+  EXPECT_TRUE(form->mnSecretCloseClick());
+  ASSERT_FALSE(prompter.Calls().empty());
+  EXPECT_EQ(prompter.Calls().back().caption, "Kivora 1.01");
+  EXPECT_EQ(form->windowTitle(), "Kivora 1.01");
+  EXPECT_FALSE(form->isWindowModified());
+  // A carrier is named by its own file.
+  s->Release();
+  s = Show(2, zk::kFormatPNG, "/tmp/holiday.png");
+  EXPECT_EQ(form->windowHandle()->title(), "holiday.png");
+  form->mnSecretCloseClick();
+  s->Release();
+}
+
+// Reopen offers nothing on a first start: disabled until a secret file is
+// in its list.
+TEST_F(Window, ReopenIsDisabledWhileItsListIsEmpty) {
+  Make();
+  EXPECT_FALSE(Enabled("mnSecretReopen"));
+  desktoptest::FakeSecret* s = Show(1, zk::kFormatSecretFile, "/tmp/letter.kvs");
+  EXPECT_TRUE(Enabled("mnSecretReopen"));
+  form->mnSecretCloseClick();
+  s->Release();
+}
+
+// The relayout after a secret is shown or closed narrows the window and
+// widens it back: no pixel is lost, after repeated relayouts, nor across the
+// tray, and the width stored on closing is the user's.
+TEST_F(Window, RelayoutGivesBackEveryPixel) {
+  Make(true);
+  ASSERT_EQ(form->width(), 700);
+  for (int i = 0; i < 3; ++i) {
+    desktoptest::FakeSecret* s = Show(1);
+    form->mnSecretCloseClick();
+    s->Release();
+  }
+  kiv::PostKivMessage(form.get(), kiv::chain::kAfterShow);
+  kiv::PostKivMessage(form.get(), kiv::chain::kAfterShow);
+  desktoptest::Drain();
+  EXPECT_EQ(form->width(), 700);
+  // Into the tray with a secret shown, and back.
+  desktoptest::FakeSecret* s = Show(1);
+  EXPECT_FALSE(form->close());
+  EXPECT_TRUE(desktoptest::SpinUntil([&] { return form->isHidden(); }));
+  desktoptest::Drain();
+  tray->clicked(0, {});
+  desktoptest::Drain();
+  EXPECT_EQ(form->width(), 700);
+  // Closing while a relayout has the window narrowed stores the width it
+  // had.
+  kiv::PostKivMessage(form.get(), kiv::chain::kAfterShow);
+  QTimer::singleShot(0, form.get(), [this] { form->BeginShutDown(); });
+  desktoptest::Drain();
+  EXPECT_EQ(driver->params->values["width"], "700");
+  s->Release();
+}
+
 TEST_F(Window, NoTrayOnADesktopWithoutOne) {
   auto backend = std::make_unique<FakeTray>();
   backend->available = false;
@@ -662,8 +848,13 @@ TEST_F(Window, GeneratorAndNewSecretOpenTheirWindows) {
     pages.push_back(d->objectName());
     d->reject();
   });
+  form->move(40, 30);  // room around it on the test screen
+  QApplication::setActiveWindow(form.get());
   form->Action("mnToolsGenePass")->trigger();
   EXPECT_TRUE(kiv::PasswordGenerator()->isVisible());
+  // Over the window it was asked from, centred.
+  const QPoint off = kiv::PasswordGenerator()->frameGeometry().center() - form->frameGeometry().center();
+  EXPECT_LE(off.manhattanLength(), 4) << off.x() << "," << off.y();
   kiv::PasswordGenerator()->hide();
   form->Action("mnFolderNew")->trigger();  // disabled: nothing
   form->Action("tlbNewSecret")->trigger();
@@ -888,13 +1079,13 @@ TEST_F(Window, PicturesOfTheFourStatesAndAbout) {
   form->mnSecretCloseClick();
   s->Release();
   s = Show(3, zk::kFormatSecretFile, "/tmp/archive.kvs");
-  auto* root = new QTreeWidgetItem(&form->SafeFolders(), {"\\"});
+  auto* root = new QTreeWidgetItem(&form->SafeFolders(), {"/"});
   new QTreeWidgetItem(root, {"letters"});
   new QTreeWidgetItem(root, {"photos"});
   form->SafeFolders().expandAll();
   new QTreeWidgetItem(&form->SafeList(), {"notes.txt", "12 288", "01 January 2026, 10:24:05"});
   new QTreeWidgetItem(&form->SafeList(), {"plan.odt", "40 960", "02 February 2026, 18:40:51"});
-  form->SafePathLine().setText("\\letters");
+  form->SafePathLine().setText("/letters");
   take(form.get(), "main-safe");
   form->mnSecretCloseClick();
   s->Release();
@@ -923,7 +1114,7 @@ TEST_F(Window, PictureOfTheSafeView) {
   auto* s = new desktoptest::FakeSecret();
   form->Model().Choice().carrierFormat = zk::kFormatSecretFile;
   form->ShowSecret(s, tree, 3, "/tmp/archive.kvs");
-  EXPECT_EQ(form->SafePathLine().text(), "\\Letters\\2026");
+  EXPECT_EQ(form->SafePathLine().text(), "/Letters/2026");
   EXPECT_EQ(form->SafeList().topLevelItemCount(), 5);
   desktoptest::Drain();
   QImage img = form->grab().toImage();
@@ -957,6 +1148,39 @@ TEST(Help, PageOfTheLanguageOrWarning92) {
   EXPECT_EQ(browser->toPlainText(), "H");
   texts->Release();
   params->Release();
+}
+
+}  // namespace
+
+namespace {
+
+// The shipped help covers every tool: each item of the Tools, Folder, File
+// and Edit menus (in the shipped English) is explained by name, and so are
+// the carrier copy and the file manager's commands.
+TEST_F(Window, ShippedHelpCoversEveryTool) {
+  driver->texts->given = LanguageFile(zktest::ProgramDir() + "/kiv_en.txt");
+  Make();
+  std::ifstream in(std::string(KIV_DESKTOP_DATA) + "/kiv_en_help.html");
+  ASSERT_TRUE(in.good());
+  QTextDocument page;
+  page.setHtml(QString::fromStdString(std::string(std::istreambuf_iterator<char>(in), {})));
+  const QString help = page.toPlainText().simplified();
+  for (const char* menu : {"mnTools", "mnToolsSignature", "mnFolder", "mnFile", "mnEdit"}) {
+    auto* m = form->findChild<QMenu*>(menu);
+    ASSERT_NE(m, nullptr);
+    for (QAction* a : m->actions()) {
+      if (a->isSeparator() || a->menu()) continue;
+      QString name = kiv::PlainMenuText(a->text());
+      name.remove("...");
+      if (QStringList{"Cut", "Copy", "Paste", "Delete", "Select all", "Find", "Replace"}.contains(name))
+        continue;  // the usual editing commands, named together
+      EXPECT_TRUE(help.contains(name, Qt::CaseInsensitive)) << menu << ": " << name.toStdString();
+    }
+  }
+  for (const char* words : {"Make copy", "Add the files to safe", "Put secret into this file",
+                            "Physical delete the files", "Fixed password", "Random password",
+                            "Private Keys", "Public Keys"})
+    EXPECT_TRUE(help.contains(words)) << words;
 }
 
 }  // namespace

@@ -149,12 +149,12 @@ TEST_F(SafeEndToEnd, FolderTreeInAPngOutAgainByteForByte) {
     ASSERT_EQ(found.size(), 1) << name;
     view.ListViewSafeDblClick(found[0]);
   }
-  EXPECT_EQ(form->SafePathLine().text(), "\\Papers\\part0\\even");
+  EXPECT_EQ(form->SafePathLine().text(), "/Papers/part0/even");
   auto txt = form->SafeList().findItems("file 6.txt", Qt::MatchExactly);
   ASSERT_EQ(txt.size(), 1);
   EXPECT_TRUE(txt[0]->text(1).endsWith("%)")) << txt[0]->text(1).toStdString();
   for (int i = 0; i < 3; ++i) view.ListViewSafeDblClick(form->SafeList().topLevelItem(0));
-  EXPECT_EQ(form->SafePathLine().text(), "\\");
+  EXPECT_EQ(form->SafePathLine().text(), "/");
   form->mnSecretSaveClick();
   ASSERT_TRUE(form->Model().Saved());
   ASSERT_TRUE(form->mnSecretCloseClick());

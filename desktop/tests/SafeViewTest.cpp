@@ -200,7 +200,7 @@ TEST_F(SafeView, ListAndTreeFollowFoldersRenamesAndDeletions) {
   EXPECT_EQ(Item("b.bin")->text(1), "4");
   EXPECT_FALSE(Item("b.bin")->text(2).isEmpty());
   EXPECT_TRUE(Item("Docs")->text(1).isEmpty());
-  EXPECT_EQ(form->SafePathLine().text(), "\\");
+  EXPECT_EQ(form->SafePathLine().text(), "/");
   EXPECT_EQ(TreePaths(), (Names{"\\", "\\Docs\\", "\\Docs\\Old\\", "\\Music\\"}));
   EXPECT_EQ(form->SafeList().currentItem()->text(0), "Docs");
 
@@ -208,7 +208,7 @@ TEST_F(SafeView, ListAndTreeFollowFoldersRenamesAndDeletions) {
   Select({"b.bin"});
   kiv::SafeView(*form).ListViewSafeDblClick(Item("Docs"));
   EXPECT_EQ(ListNames(), (Names{"..", "Old", "note.txt"}));
-  EXPECT_EQ(form->SafePathLine().text(), "\\Docs");
+  EXPECT_EQ(form->SafePathLine().text(), "/Docs");
   EXPECT_EQ(kiv::kvTSafeView::NodePath(form->SafeFolders().currentItem()), "\\Docs\\");
 
   // Rename: the tree drops the old node and shows the new one; the list
@@ -225,7 +225,7 @@ TEST_F(SafeView, ListAndTreeFollowFoldersRenamesAndDeletions) {
 
   // Up again, then delete every selected item but "..".
   kiv::SafeView(*form).ListViewSafeDblClick(Item(".."));
-  EXPECT_EQ(form->SafePathLine().text(), "\\");
+  EXPECT_EQ(form->SafePathLine().text(), "/");
   Select({"Music", "b.bin"});
   prompter.AnswerBox(BoxAnswer::kYes);
   Command("mnFileDelete");
@@ -243,10 +243,10 @@ TEST_F(SafeView, ListAndTreeFollowFoldersRenamesAndDeletions) {
   };
   Select({"Docs"});
   key(QEvent::KeyRelease, Qt::Key_Return);
-  EXPECT_EQ(form->SafePathLine().text(), "\\");
+  EXPECT_EQ(form->SafePathLine().text(), "/");
   key(QEvent::KeyPress, Qt::Key_Return);
   key(QEvent::KeyRelease, Qt::Key_Return);
-  EXPECT_EQ(form->SafePathLine().text(), "\\Docs");
+  EXPECT_EQ(form->SafePathLine().text(), "/Docs");
   Select({"note.txt"});
   const size_t asked = prompter.Calls().size();
   key(QEvent::KeyRelease, Qt::Key_Delete);
@@ -260,7 +260,7 @@ TEST_F(SafeView, ListAndTreeFollowFoldersRenamesAndDeletions) {
 
   // A tree click changes the folder.
   kiv::SafeView(*form).TreeViewSafeClick(Node("\\Docs\\Newer\\"));
-  EXPECT_EQ(form->SafePathLine().text(), "\\Docs\\Newer");
+  EXPECT_EQ(form->SafePathLine().text(), "/Docs/Newer");
   EXPECT_EQ(ListNames(), (Names{".."}));
 
   // Closing empties the view.

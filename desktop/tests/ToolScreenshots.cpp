@@ -21,6 +21,7 @@
 #include <sstream>
 
 #include "desktop/AboutUnit.h"
+#include "desktop/ActionLooks.h"
 #include "desktop/ClipboardCoderUnit.h"
 #include "desktop/CommonUnit.h"
 #include "desktop/ContainerTypeUnit.h"
@@ -64,6 +65,7 @@ std::string Slurp(const std::string& path) {
 struct Screenshots : ::testing::Test {
   void SetUp() override {
     desktoptest::App();
+    kiv::ChooseFallbackIconTheme();  // as the program does at its start
     for (const char* lib : {"zk5storage", "zk5script", "zk5cipher"}) ASSERT_TRUE(zktest::LoadToolkit(lib));
     const char* env = std::getenv("KIV_SCREENSHOT_DIR");
     out = env ? env : zktest::ProgramDir() + "/../screenshots";

@@ -54,8 +54,20 @@ TEST_F(ClipboardCoder, EncodeThenDecode) {
   // The engine's strings are freed with the runtime's free: a string left
   // behind is reported by the leak checker of the sanitizer build.
   EXPECT_TRUE(form.LabelStatus->text().isEmpty());
+  QApplication::processEvents();
+  const QPoint encodeAt = form.BitBtnEncode->pos();
   form.BitBtnEncodeClick();
   EXPECT_EQ(QApplication::clipboard()->text(), "KIV[pw]hello world");
+  // The status line's room was kept: the buttons do not move, also for a
+  // text of two lines.
+  QApplication::processEvents();
+  EXPECT_EQ(form.BitBtnEncode->pos(), encodeAt);
+  const QString status = form.LabelStatus->text();
+  form.LabelStatus->setText(QString("The coded text is on the clipboard: paste it where it is to go. ").repeated(2).left(
+      form.LabelStatus->width() / form.LabelStatus->fontMetrics().averageCharWidth() * 3 / 2));
+  QApplication::processEvents();
+  EXPECT_EQ(form.BitBtnEncode->pos(), encodeAt);
+  form.LabelStatus->setText(status);
   EXPECT_EQ(form.MemoText->toPlainText(), "hello world");
   // The window says where the coded text went.
   EXPECT_EQ(form.LabelStatus->text(), "T2310");

@@ -226,7 +226,7 @@ TEST(UnitFaces, SafeViewFillsTheListTreeAndPathLineItIsGiven) {
   EXPECT_NE(face.owner.findChild<kiv::kvTSafeView*>("SafeView"), nullptr);
   EXPECT_EQ(face.ListNames(), (Names{"Docs", "Music", "a.txt", "b.bin"}));
   EXPECT_EQ(face.TreePaths(), (Names{"\\", "\\Docs\\", "\\Docs\\Old\\", "\\Music\\"}));
-  EXPECT_EQ(face.pathLine.text(), "\\");
+  EXPECT_EQ(face.pathLine.text(), "/");
   EXPECT_EQ(face.Item("b.bin")->text(1), "4");
   EXPECT_FALSE(face.Item("b.bin")->icon(0).isNull()) << "the face's icon cache";
 
@@ -234,10 +234,10 @@ TEST(UnitFaces, SafeViewFillsTheListTreeAndPathLineItIsGiven) {
   kiv::kvTSafeView& view = kiv::SafeView(face);
   view.ListViewSafeDblClick(face.Item("Docs"));
   EXPECT_EQ(face.ListNames(), (Names{"..", "Old", "note.txt"}));
-  EXPECT_EQ(face.pathLine.text(), "\\Docs");
+  EXPECT_EQ(face.pathLine.text(), "/Docs");
   EXPECT_EQ(kiv::kvTSafeView::NodePath(face.folders.currentItem()), "\\Docs\\");
   view.TreeViewSafeClick(face.folders.topLevelItem(0));
-  EXPECT_EQ(face.pathLine.text(), "\\");
+  EXPECT_EQ(face.pathLine.text(), "/");
   EXPECT_EQ(face.ListNames(), (Names{"Docs", "Music", "a.txt", "b.bin"}));
   EXPECT_TRUE(face.model.Saved()) << "moving about changes nothing";
 

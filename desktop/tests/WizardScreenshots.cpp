@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "desktop/ActionLooks.h"
 #include "desktop/CommonUnit.h"
 #include "desktop/ContainerTypeUnit.h"
 #include "desktop/OpenWizardUnit.h"
@@ -29,6 +30,7 @@ namespace {
 struct WizardPictures : ::testing::Test {
   void SetUp() override {
     desktoptest::App();
+    kiv::ChooseFallbackIconTheme();  // as the program does at its start
     ASSERT_TRUE(zktest::LoadToolkit("kiv_safe"));
     driver = zktest::Create<zk::ISafeDriverApp>(zk::id::KivSafeDriverApp, zk::id::KivISafeDriverApp);
     ASSERT_NE(driver, nullptr);

@@ -528,7 +528,8 @@ TEST_F(ParamsPage, MismatchShows611AndThePageStays) {
   EXPECT_EQ(prompter.Calls()[0].icon, kiv::BoxIcon::kError);
   EXPECT_TRUE(page.isVisible());
   EXPECT_EQ(page.result, kiv::kWizardCancel);
-  EXPECT_EQ(page.EditPasswd->text(), "Secret");
+  EXPECT_EQ(page.EditPasswd->text(), "");  // emptied to type them again
+  EXPECT_EQ(page.EditPassConfirm->text(), "");
   // RSA mode with no key chosen: text 1733, the page stays.
   page.RadioButtonRSAPass->setChecked(true);
   page.BitBtnNext->click();
@@ -589,13 +590,15 @@ TEST(Pages, PropertiesFromAHandMadeRecord) {
   EXPECT_EQ(rows[4].second, kiv::FormatTmDateTime(texts, p.created));
   EXPECT_EQ(rows[6].second, "T610");
   EXPECT_EQ(rows[7].second, "T609");
+  // A secret file has no carrier to fill: no number, the words.
+  EXPECT_EQ(kiv::SecretPropertyRows(texts, "/s/a.kvs", p, true)[2].second, "T2951");
   put32(32, 1);
   put32(24, 7);
   put32(244, 1);
   std::memcpy(&p, raw, sizeof p);
   rows = kiv::SecretPropertyRows(texts, "/s/a.kvs", p);
   ASSERT_EQ(rows.size(), 11u);
-  EXPECT_EQ(rows[6].second, "RSA + CAST5-128");
+  EXPECT_EQ(rows[6].second, "RSA + CAST-128");
   EXPECT_EQ(rows[8], std::pair(QString("T1122"), QString("Ann Lee")));
   EXPECT_EQ(rows[9].second, "Land, Town");
   EXPECT_EQ(rows[10].second, "T1123");
@@ -782,3 +785,19 @@ TEST(Generator, NothingFromAnEmptyPhraseAndEveryResultIsGauged) {
 }
 
 }  // namespace
+
+// The cipher and hash names by code, as every list shows them: the names
+// people know, GOST from the language texts.
+TEST_F(ParamsPage, CipherAndHashNamesPeopleKnow) {
+  zk::ITextRes* texts = driver->texts;
+  const std::pair<int, const char*> ciphers[] = {{1, "Blowfish"}, {2, "IDEA"}, {3, "RC5"}, {4, "AES-256"},
+                                                 {5, "T610"}, {6, "3-Way"}, {7, "CAST-128"}, {8, ""}};
+  for (const auto& [code, name] : ciphers) EXPECT_EQ(kiv::CipherName(texts, code), name) << code;
+  const std::pair<int, const char*> hashes[] = {{0, ""}, {1, "MD5"}, {2, "SHA-1"}, {3, "SHA-256"}, {4, "T609"}};
+  for (const auto& [code, name] : hashes) EXPECT_EQ(kiv::HashName(texts, code), name) << code;
+  // The parameters page lists them in code order.
+  kiv::TFormSecretParams page(texts, driver, nullptr, 3, 4, 0);
+  ASSERT_EQ(page.ComboBoxCipher->count(), 7);
+  EXPECT_EQ(page.ComboBoxCipher->currentText(), "AES-256");
+  EXPECT_EQ(page.ComboBoxHash->currentText(), "SHA-256");
+}
