@@ -93,7 +93,12 @@ stop() {
   for _ in $(seq 100); do kill -0 "$1" 2> /dev/null || return 0; sleep 0.1; done
   fail "the program did not end"
 }
+# The main window's title while no secret is open (an open secret is named
+# before it).
 main='^Kivora 1\.01$'
+# A question over the main window: a second window shown.
+asked() { shown . 2; }
+answered() { gone . 2; }
 
 echo "== a secret named on the command line"
 env -i PATH="$PATH" HOME="$home" XDG_RUNTIME_DIR="$home/run" XDG_CONFIG_HOME="$home/.config" \
@@ -112,12 +117,11 @@ sleep 1
 before=$(stamp "$work/letter.kvs")
 xdotool type --delay 30 "typed "
 xdotool key ctrl+w
-# The changed message: Ctrl+W asks whether to save it (a second window
-# titled as the main one); Return answers Yes.
-wait_for shown "$main" 2 || fail "Ctrl+W did not answer after the password window"
+# The changed message: Ctrl+W asks whether to save it; Return answers Yes.
+wait_for asked || fail "Ctrl+W did not answer after the password window: $(xdotool search --onlyvisible --name . getwindowname %@ | tr "\n" ";")"
 xdotool key Return
 wait_for changed "$work/letter.kvs" "$before" || fail "the message was not saved on closing"
-wait_for gone "$main" 2 || fail "the question stayed"
+wait_for answered || fail "the question stayed"
 stop "$kivora"
 
 echo "== the new-file wizard"
@@ -159,8 +163,8 @@ sleep 1
   fail "plain letters opened a window: $(xdotool search --onlyvisible --name . getwindowname %@ | tr '\n' ';')"
 # The letters went to the message: closing asks to save it.
 xdotool key ctrl+w
-wait_for shown "$main" 2 || fail "the letters after Alt did not reach the message"
+wait_for asked || fail "the letters after Alt did not reach the message"
 xdotool key Return
-wait_for gone "$main" 2 || fail "the question stayed"
+wait_for answered || fail "the question stayed"
 stop "$kivora"
 echo "keyboard test passed in $(($(date +%s) - started)) s"
