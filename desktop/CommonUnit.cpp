@@ -214,6 +214,17 @@ class LastInTabChain : public QObject {
         field = field->previousInFocusChain();
       if (field && field != win && field->previousInFocusChain())
         QWidget::setTabOrder(field->previousInFocusChain(), button_);
+      // A window that names no widget for its first focus takes the first
+      // of its chain; that is never the button.
+      if (!win->focusWidget()) {
+        for (QWidget* w = win->nextInFocusChain(); w && w != win; w = w->nextInFocusChain()) {
+          if (w != button_ && (w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(win) &&
+              w->isEnabled()) {
+            w->setFocus(Qt::TabFocusReason);
+            break;
+          }
+        }
+      }
     }
     return false;
   }
