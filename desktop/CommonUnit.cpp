@@ -200,9 +200,9 @@ bool NewPasswordsAgree(QWidget* dialog, zk::ITextRes* texts, QLineEdit* password
 
 namespace {
 
-class LastInTabChain : public QObject {
+class GeneratorButtonTabOrder : public QObject {
  public:
-  explicit LastInTabChain(QWidget* button) : QObject(button), button_(button) {}
+  explicit GeneratorButtonTabOrder(QWidget* button) : QObject(button), button_(button) {}
   bool eventFilter(QObject* o, QEvent* e) override {
     if (o == button_ && e->type() == QEvent::Show && !done_) {
       // The button goes before the field it stands beside: Tab from the
@@ -236,7 +236,7 @@ class LastInTabChain : public QObject {
 
 }  // namespace
 
-void KeepLastInTabChain(QWidget* button) { button->installEventFilter(new LastInTabChain(button)); }
+void TabPastGeneratorButton(QWidget* button) { button->installEventFilter(new GeneratorButtonTabOrder(button)); }
 
 QString HashName(zk::ITextRes* texts, int32_t hash) {
   static const char* const kNames[] = {"MD5", "SHA-1", "SHA-256"};

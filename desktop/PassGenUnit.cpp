@@ -245,7 +245,7 @@ void BringUpPasswordGenerator() {
 void WirePasswordGeneratorButton(QToolButton* button) {
   QObject::connect(button, &QToolButton::clicked, button,
                    [button] { OpenPasswordGenerator(button->window()); });
-  KeepLastInTabChain(button);
+  TabPastGeneratorButton(button);
 }
 
 void InstallPasswordGenerator() {
