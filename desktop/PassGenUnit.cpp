@@ -73,9 +73,9 @@ TFormPasswdGen::TFormPasswdGen(zk::ITextRes* texts, zk::IAppParam* params, QWidg
   ListViewIcons->setMovement(QListView::Static);
   ListViewIcons->setIconSize(QSize(32, 32));
   ListViewIcons->setFixedWidth(130);
-  // A key for the password made again from its phrase, a turn for a new
+  // A book for the password made again from its phrase, a turn for a new
   // random one.
-  const ActionLook fixedLook{"", "dialog-password", QStyle::SP_FileDialogContentsView,
+  const ActionLook fixedLook{"", "accessories-dictionary", QStyle::SP_FileDialogContentsView,
                              QKeySequence::UnknownKey, "a password from a phrase"};
   ListViewIcons->addItem(new QListWidgetItem(LookIcon(fixedLook, style()),
                                              GetResText(texts, txt::kPassGenFixed)));
