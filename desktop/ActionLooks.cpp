@@ -195,6 +195,11 @@ QList<QKeySequence> ActionKeys(QKeySequence::StandardKey key) {
   return keys;
 }
 
+ActionLook KeyKindLook(bool pair) {
+  return pair ? ActionLook{"", "dialog-password", QStyle::SP_DialogApplyButton, kNone, "a key pair"}
+              : ActionLook{"", "application-certificate", QStyle::SP_FileLinkIcon, kNone, "a public key"};
+}
+
 ActionLook SecretKindLook(int kind) {
   return kind >= 1 && kind <= 3 ? kSecretKinds[kind - 1] : kSecretKinds[0];
 }

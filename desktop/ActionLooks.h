@@ -34,6 +34,9 @@ const ActionLook* ActionLooks(int* count);
 // action is empty.
 ActionLook SecretKindLook(int kind);
 ActionLook ContainerKindLook(int kind);
+// The picture of a key in the lists: a key for a key pair, a certificate
+// for a public key.
+ActionLook KeyKindLook(bool pair);
 
 // The theme name a look shows here: its first name the theme has, else
 // empty (the fallback shows).

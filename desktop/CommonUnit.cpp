@@ -206,9 +206,9 @@ bool NewPasswordsAgree(QWidget* dialog, zk::ITextRes* texts, QLineEdit* password
 
 namespace {
 
-class LastInTabChain : public QObject {
+class GeneratorButtonTabOrder : public QObject {
  public:
-  explicit LastInTabChain(QWidget* button) : QObject(button), button_(button) {}
+  explicit GeneratorButtonTabOrder(QWidget* button) : QObject(button), button_(button) {}
   bool eventFilter(QObject* o, QEvent* e) override {
     if (o == button_ && e->type() == QEvent::Show && !done_) {
       // The button goes before the field it stands beside: Tab from the
@@ -220,6 +220,17 @@ class LastInTabChain : public QObject {
         field = field->previousInFocusChain();
       if (field && field != win && field->previousInFocusChain())
         QWidget::setTabOrder(field->previousInFocusChain(), button_);
+      // A window that names no widget for its first focus takes the first
+      // of its chain; that is never the button.
+      if (!win->focusWidget()) {
+        for (QWidget* w = win->nextInFocusChain(); w && w != win; w = w->nextInFocusChain()) {
+          if (w != button_ && (w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(win) &&
+              w->isEnabled()) {
+            w->setFocus(Qt::TabFocusReason);
+            break;
+          }
+        }
+      }
     }
     return false;
   }
@@ -231,7 +242,7 @@ class LastInTabChain : public QObject {
 
 }  // namespace
 
-void KeepLastInTabChain(QWidget* button) { button->installEventFilter(new LastInTabChain(button)); }
+void TabPastGeneratorButton(QWidget* button) { button->installEventFilter(new GeneratorButtonTabOrder(button)); }
 
 QString HashName(zk::ITextRes* texts, int32_t hash) {
   static const char* const kNames[] = {"MD5", "SHA-1", "SHA-256"};

@@ -116,7 +116,7 @@ bool NewPasswordsAgree(QWidget* dialog, zk::ITextRes* texts, QLineEdit* password
 // chain (at the window's first show): Tab from the edit goes on to the next
 // field, never to the button, where Space would open the generator;
 // Shift+Tab from the edit reaches it.
-void KeepLastInTabChain(QWidget* button);
+void TabPastGeneratorButton(QWidget* button);
 // The names people know for the hash codes 1-4 and the cipher codes 1-7 of
 // a secret's parameters (the GOST names are language texts); empty for any
 // other code.

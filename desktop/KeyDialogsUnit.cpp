@@ -117,7 +117,7 @@ QToolButton* MakeGeneratorButton(zk::ITextRes* texts, QWidget* parent) {
   b->setToolTip(GetResText(texts, txt::kGeneratePasswordHint));
   b->setEnabled(HasPasswordGenerator());
   QObject::connect(b, &QToolButton::clicked, parent, [parent] { OpenPasswordGenerator(parent); });
-  KeepLastInTabChain(b);
+  TabPastGeneratorButton(b);
   return b;
 }
 

@@ -69,8 +69,8 @@ TFormKeyStorage::TFormKeyStorage(zk::ITextRes* texts, zk::IKeysCtrl* keys, QWidg
   setObjectName("FormKeyStorage");
   setWindowTitle(GetResText(texts, txt::kKeyStorageCaption));
   QStyle* st = style();
-  const QIcon publicIcon = st->standardIcon(QStyle::SP_FileIcon);
-  const QIcon pairIcon = st->standardIcon(QStyle::SP_DialogApplyButton);
+  const QIcon publicIcon = LookIcon(KeyKindLook(false), st);
+  const QIcon pairIcon = LookIcon(KeyKindLook(true), st);
   auto T = [texts](int32_t id) { return GetResText(texts, id); };
 
   // Pop-up menus of the key table.
@@ -207,7 +207,7 @@ void TFormKeyStorage::Reload() {
   ListViewKeys->setUpdatesEnabled(false);
   ListViewKeys->clear();
   uint32_t count = pairs ? keys_->GetPrivateKeyCount() : keys_->GetPublicKeyCount();
-  const QIcon icon = style()->standardIcon(pairs ? QStyle::SP_DialogApplyButton : QStyle::SP_FileIcon);
+  const QIcon icon = LookIcon(KeyKindLook(pairs), style());
   for (uint32_t i = 0; i < count; ++i) {
     zk::KeyInfo info{};
     StatusCode r = pairs ? keys_->GetPrivateKeyInfo(i, &info) : keys_->GetPublicKeyInfo(i, &info);

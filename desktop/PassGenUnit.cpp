@@ -74,9 +74,9 @@ TFormPasswdGen::TFormPasswdGen(zk::ITextRes* texts, zk::IAppParam* params, QWidg
   ListViewIcons->setMovement(QListView::Static);
   ListViewIcons->setIconSize(QSize(32, 32));
   ListViewIcons->setFixedWidth(130);
-  // A key for the password made again from its phrase, a turn for a new
+  // A book for the password made again from its phrase, a turn for a new
   // random one.
-  const ActionLook fixedLook{"", "dialog-password", QStyle::SP_FileDialogContentsView,
+  const ActionLook fixedLook{"", "accessories-dictionary", QStyle::SP_FileDialogContentsView,
                              QKeySequence::UnknownKey, "a password from a phrase"};
   ListViewIcons->addItem(new QListWidgetItem(LookIcon(fixedLook, style()),
                                              GetResText(texts, txt::kPassGenFixed)));
@@ -258,7 +258,7 @@ void BringUpPasswordGenerator() {
 void WirePasswordGeneratorButton(QToolButton* button) {
   QObject::connect(button, &QToolButton::clicked, button,
                    [button] { OpenPasswordGenerator(button->window()); });
-  KeepLastInTabChain(button);
+  TabPastGeneratorButton(button);
 }
 
 void InstallPasswordGenerator() {

@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include "Wipe.h"
+#include "desktop/ActionLooks.h"
 #include "desktop/CommonUnit.h"
 #include "desktop/KeyDialogsUnit.h"
 #include "desktop/PassGenUnit.h"
@@ -174,9 +175,7 @@ void TFormSecretParams::ChooseKey() {
   QString caption;
   if (!SelectRSAKey(this, texts_, keys, list, index, caption)) return;
   EditKeyNameRSA->setText(caption);
-  ImageKeyType->setPixmap(
-      style()->standardIcon(list == 1 ? QStyle::SP_DialogApplyButton : QStyle::SP_FileLinkIcon)
-          .pixmap(24, 24));
+  ImageKeyType->setPixmap(LookIcon(KeyKindLook(list == 1), style()).pixmap(24, 24));
   keyList = list;
   keyIndex = index;
 }

@@ -8,6 +8,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "desktop/ActionLooks.h"
 #include "desktop/CommonUnit.h"
 #include "desktop/ModalRun.h"
 #include "desktop/TextIds.h"
@@ -46,8 +47,8 @@ TFormSelectRSA::TFormSelectRSA(zk::ITextRes* texts, zk::IKeysCtrl* keys, QWidget
   // The hand starts on the list: Down chooses, Enter accepts.
   ListViewKeys->setFocus();
   if (!keys) return;
-  const QIcon pairIcon = style()->standardIcon(QStyle::SP_DialogApplyButton);
-  const QIcon publicIcon = style()->standardIcon(QStyle::SP_FileLinkIcon);
+  const QIcon pairIcon = LookIcon(KeyKindLook(true), style());
+  const QIcon publicIcon = LookIcon(KeyKindLook(false), style());
   auto add = [&](const zk::KeyInfo& info, int image) {
     auto* item = new QTreeWidgetItem({KeyRowCaption(info.owner), FormatGroupedNumber(info.bits)});
     item->setData(0, Qt::UserRole, image);

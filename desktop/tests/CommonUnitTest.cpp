@@ -505,6 +505,12 @@ TEST(DialogFocus, OnShowAndTabFromThePassword) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(d.get()));
     QWidget* f = QApplication::focusWidget();
     EXPECT_EQ(f ? f->objectName().toStdString() : std::string("(none)"), c.focus);
+    // The window's own choice too (a window system may activate it later,
+    // when the first of the chain takes the focus): never the generator.
+    EXPECT_NE(d->focusWidget(), nullptr);
+    if (d->focusWidget()) {
+      EXPECT_NE(d->focusWidget()->objectName(), "sbGenPass");
+    }
     if (c.password) {
       auto* edit = d->findChild<QWidget*>(c.password);
       ASSERT_NE(edit, nullptr);

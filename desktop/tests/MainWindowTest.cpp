@@ -549,6 +549,7 @@ TEST_F(Window, EveryActionHasItsStandardKeyAndPicture) {
   std::set<std::string> kinds;
   for (int k = 1; k <= 3; ++k) EXPECT_TRUE(kinds.insert(kiv::SecretKindLook(k).themeIcon).second) << k;
   for (int k = 1; k <= 5; ++k) EXPECT_TRUE(kinds.insert(kiv::ContainerKindLook(k).themeIcon).second) << k;
+  for (bool pair : {true, false}) EXPECT_TRUE(kinds.insert(kiv::KeyKindLook(pair).themeIcon).second) << pair;
   EXPECT_EQ(std::string(kiv::ContainerKindLook(2).themeIcon), "image-x-generic");
   // No two enabled actions share a key, in any state (an ambiguous key does nothing).
   for (int kind = 0; kind <= 3; ++kind) {
