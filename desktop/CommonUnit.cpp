@@ -244,15 +244,18 @@ class GeneratorButtonTabOrder : public QObject {
 
 void TabPastGeneratorButton(QWidget* button) { button->installEventFilter(new GeneratorButtonTabOrder(button)); }
 
+// The names people know; Kivora's MD5, SHA-256 and Blowfish depart from the
+// published algorithms (their digests and ciphertexts differ), so they are
+// named as variants.
 QString HashName(zk::ITextRes* texts, int32_t hash) {
-  static const char* const kNames[] = {"MD5", "SHA-1", "SHA-256"};
+  static const char* const kNames[] = {"MD5 variant", "SHA-1", "SHA-256 variant"};
   if (hash == 4) return GetResText(texts, txt::kGostHash);
   if (hash >= 1 && hash <= 3) return QString::fromLatin1(kNames[hash - 1]);
   return QString();
 }
 
 QString CipherName(zk::ITextRes* texts, int32_t cipher) {
-  static const char* const kNames[] = {"Blowfish", "IDEA", "RC5", "AES-256", nullptr, "3-Way",
+  static const char* const kNames[] = {"Blowfish variant", "IDEA", "RC5", "AES-256", nullptr, "3-Way",
                                        "CAST-128"};
   if (cipher == 5) return GetResText(texts, txt::kGostCipher);
   if (cipher >= 1 && cipher <= 7) return QString::fromLatin1(kNames[cipher - 1]);

@@ -434,7 +434,7 @@ TEST_F(Signatures, CreateFillsListsAndSigns) {
   EXPECT_EQ(form.ComboBoxPrivKeys->currentIndex(), 0);
   QStringList hashes;
   for (int i = 0; i < 4; ++i) hashes << form.ComboBoxHash->itemText(i);
-  EXPECT_EQ(hashes, QStringList({"MD5", "SHA-1", "SHA-256", "T609"}));
+  EXPECT_EQ(hashes, QStringList({"MD5 variant", "SHA-1", "SHA-256 variant", "T609"}));
   EXPECT_EQ(form.ComboBoxHash->currentIndex(), 2);
   prompter.AnswerPath("/tmp/report.final.txt");
   form.SpeedButtonFileSelectClick();
@@ -514,7 +514,7 @@ TEST_F(Signatures, CheckReadsTheSignature) {
                       {"T1747", "02 T1108 2026T1120, 03:04:05"},
                       {"T1703", "Eva Falk"},
                       {"", "Denmark, Aarhus"},
-                      {"T1107", "SHA-256"}}));
+                      {"T1107", "SHA-256 variant"}}));
 }
 
 TEST_F(Signatures, CheckComposesTheVerdict) {

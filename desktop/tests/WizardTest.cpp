@@ -790,14 +790,14 @@ TEST(Generator, NothingFromAnEmptyPhraseAndEveryResultIsGauged) {
 // people know, GOST from the language texts.
 TEST_F(ParamsPage, CipherAndHashNamesPeopleKnow) {
   zk::ITextRes* texts = driver->texts;
-  const std::pair<int, const char*> ciphers[] = {{1, "Blowfish"}, {2, "IDEA"}, {3, "RC5"}, {4, "AES-256"},
+  const std::pair<int, const char*> ciphers[] = {{1, "Blowfish variant"}, {2, "IDEA"}, {3, "RC5"}, {4, "AES-256"},
                                                  {5, "T610"}, {6, "3-Way"}, {7, "CAST-128"}, {8, ""}};
   for (const auto& [code, name] : ciphers) EXPECT_EQ(kiv::CipherName(texts, code), name) << code;
-  const std::pair<int, const char*> hashes[] = {{0, ""}, {1, "MD5"}, {2, "SHA-1"}, {3, "SHA-256"}, {4, "T609"}};
+  const std::pair<int, const char*> hashes[] = {{0, ""}, {1, "MD5 variant"}, {2, "SHA-1"}, {3, "SHA-256 variant"}, {4, "T609"}};
   for (const auto& [code, name] : hashes) EXPECT_EQ(kiv::HashName(texts, code), name) << code;
   // The parameters page lists them in code order.
   kiv::TFormSecretParams page(texts, driver, nullptr, 3, 4, 0);
   ASSERT_EQ(page.ComboBoxCipher->count(), 7);
   EXPECT_EQ(page.ComboBoxCipher->currentText(), "AES-256");
-  EXPECT_EQ(page.ComboBoxHash->currentText(), "SHA-256");
+  EXPECT_EQ(page.ComboBoxHash->currentText(), "SHA-256 variant");
 }
