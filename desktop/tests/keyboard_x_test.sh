@@ -13,6 +13,7 @@
 # the first free one from :260 (KIV_TEST_DISPLAY=:N picks one).
 set -u
 build=$(cd "$1" && pwd)
+. "$(dirname "$0")/../../tests/support/x_session.sh"
 bin="$build/bin"
 for tool in Xvfb openbox xdotool; do
   command -v "$tool" > /dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
@@ -36,43 +37,11 @@ fail() {
 }
 started=$(date +%s)
 
-display=${KIV_TEST_DISPLAY:-}
-if [ -z "$display" ]; then
-  for n in $(seq 260 320); do
-    if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then
-      display=":$n"
-      break
-    fi
-  done
-fi
+display=${KIV_TEST_DISPLAY:-$(x_free_display 260 320)}
 [ -n "$display" ] || { echo "SKIP: no free display"; exit 77; }
 export DISPLAY=$display
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp > "$work/xvfb.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 50); do
-  xdotool getdisplaygeometry > /dev/null 2>&1 && break
-  sleep 0.1
-done
-xdotool getdisplaygeometry > /dev/null 2>&1 || { echo "SKIP: Xvfb did not start on $display"; exit 77; }
-openbox > /dev/null 2>&1 &
-pids+=($!)
-if command -v xprop > /dev/null; then
-  for _ in $(seq 100); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2> /dev/null | grep -q "window id" && break
-    sleep 0.1
-  done
-else
-  sleep 2
-fi
-
-# waits up to 20 s for a command to succeed
-wait_for() {
-  for _ in $(seq 200); do
-    "$@" && return 0
-    sleep 0.1
-  done
-  return 1
-}
+x_start "$display" 1024x768x24 "$work/xvfb.log" || { echo "SKIP: Xvfb did not start on $display"; exit 77; }
+WAIT_SECONDS=20
 visible() { xdotool search --onlyvisible --name "$1" 2> /dev/null | wc -l; }
 shown() { [ "$(visible "$1")" -ge "${2:-1}" ]; }
 gone() { [ "$(visible "$1")" -lt "${2:-1}" ]; }

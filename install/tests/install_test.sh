@@ -17,6 +17,7 @@
 # display for Xvfb (default: the first free one from :190).
 set -u
 build=$(cd "$1" && pwd)
+. "$(dirname "$0")/../../tests/support/x_session.sh"
 work=$(mktemp -d /tmp/kivinstall.XXXXXX)
 chmod 755 "$work" # the second user reaches the prefix
 prefix="$work/prefix"
@@ -131,45 +132,10 @@ echo "== the installed program under Xvfb"
 if ! command -v Xvfb > /dev/null || ! command -v xdotool > /dev/null; then
   skip xvfb "Xvfb or xdotool is not installed"
 else
-  display=${KIV_TEST_DISPLAY:-}
-  if [ -z "$display" ]; then
-    for n in $(seq 190 250); do
-      if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then
-        display=":$n"
-        break
-      fi
-    done
-  fi
+  display=${KIV_TEST_DISPLAY:-$(x_free_display 190 250)}
+  [ -n "$display" ] || fail "no free display"
   [ ! -e "/tmp/.X${display#:}-lock" ] || fail "the display $display is taken"
-  Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp > "$work/xvfb.log" 2>&1 &
-  pids+=($!)
-  for _ in $(seq 50); do
-    DISPLAY=$display xdotool getdisplaygeometry > /dev/null 2>&1 && break
-    sleep 0.1
-  done
-  DISPLAY=$display xdotool getdisplaygeometry > /dev/null 2>&1 || fail "Xvfb did not start on $display"
-  if command -v openbox > /dev/null; then
-    DISPLAY=$display openbox > /dev/null 2>&1 &
-    pids+=($!)
-    # The window manager takes over before the program maps its windows.
-    if command -v xprop > /dev/null; then
-      for _ in $(seq 100); do
-        DISPLAY=$display xprop -root _NET_SUPPORTING_WM_CHECK 2> /dev/null | grep -q "window id" && break
-        sleep 0.1
-      done
-    else
-      sleep 2
-    fi
-  fi
-
-  # waits up to 30 s for a command to succeed
-  wait_for() {
-    for _ in $(seq 300); do
-      "$@" && return 0
-      sleep 0.1
-    done
-    return 1
-  }
+  x_start "$display" 1280x1024x24 "$work/xvfb.log" || fail "Xvfb did not start on $display"
   run_user() { # run_user <home> [file]: starts the installed program; its pid in $kivora
     (cd "$1" && exec env -i PATH="$PATH" DISPLAY="$display" QT_QPA_PLATFORM=xcb $(user_env "$1") \
       "$prefix/bin/kivora" "${@:2}" > "$1/stderr.txt" 2>&1) &
