@@ -36,15 +36,9 @@ namespace {
 using kiv::ReplaceAnswer;
 using kiv::TreeReason;
 using Names = std::vector<std::string>;
+using zktest::ReadBytes;
+using zktest::WriteBytes;
 
-std::string ReadAll(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(f), {});
-}
-void WriteAll(const fs::path& p, const std::string& bytes) {
-  fs::create_directories(p.parent_path());
-  std::ofstream(p, std::ios::binary) << bytes;
-}
 
 // Every entry under root but those under skip, links not followed: its
 // kind, and a file's bytes or a link's target.
@@ -60,7 +54,7 @@ std::map<std::string, std::string> Snapshot(const fs::path& root, const fs::path
     const fs::file_status s = fs::symlink_status(p);
     if (fs::is_symlink(s)) out[p.string()] = "link " + fs::read_symlink(p).string();
     else if (fs::is_directory(s)) out[p.string()] = "folder";
-    else out[p.string()] = "file " + ReadAll(p);
+    else out[p.string()] = "file " + ReadBytes(p);
   }
   return out;
 }
@@ -152,9 +146,9 @@ TEST_F(SafeTree, ExtractionAccountsForEveryNameOnTheFakeSafe) {
 
   fs::create_symlink(fs::path(dir.path()) / "outside.txt", target / "dangling");
   fs::create_directory_symlink(fs::path(dir.path()) / "elsewhere", target / "Linked");
-  WriteAll(target / "ro.txt", "old read-only");
+  WriteBytes(target / "ro.txt", "old read-only");
   fs::permissions(target / "ro.txt", fs::perms::owner_read | fs::perms::group_read);
-  WriteAll(target / "kept.txt", "mine");
+  WriteBytes(target / "kept.txt", "mine");
   user.answers["kept.txt"] = ReplaceAnswer::kNo;
   const auto before = Snapshot(dir.path(), target);
 
@@ -179,15 +173,15 @@ TEST_F(SafeTree, ExtractionAccountsForEveryNameOnTheFakeSafe) {
   EXPECT_EQ(user.asked, (Names{"\\dangling", "\\kept.txt", "\\ro.txt"}));
   // On disk: each twin its own bytes, the name that is not UTF-8 as its
   // bytes, the link replaced by the file (never written through).
-  EXPECT_EQ(ReadAll(target / "a.txt"), "lower");
-  EXPECT_EQ(ReadAll(target / "A.txt"), "upper");
-  EXPECT_EQ(ReadAll(target / notUtf8), "bytes");
-  EXPECT_EQ(ReadAll(target / longest), "longest");
-  EXPECT_EQ(ReadAll(target / "Sub" / "x.txt"), "x");
+  EXPECT_EQ(ReadBytes(target / "a.txt"), "lower");
+  EXPECT_EQ(ReadBytes(target / "A.txt"), "upper");
+  EXPECT_EQ(ReadBytes(target / notUtf8), "bytes");
+  EXPECT_EQ(ReadBytes(target / longest), "longest");
+  EXPECT_EQ(ReadBytes(target / "Sub" / "x.txt"), "x");
   EXPECT_FALSE(fs::is_symlink(target / "dangling"));
-  EXPECT_EQ(ReadAll(target / "dangling"), "was a link");
-  EXPECT_EQ(ReadAll(target / "ro.txt"), "replaced");
-  EXPECT_EQ(ReadAll(target / "kept.txt"), "mine");
+  EXPECT_EQ(ReadBytes(target / "dangling"), "was a link");
+  EXPECT_EQ(ReadBytes(target / "ro.txt"), "replaced");
+  EXPECT_EQ(ReadBytes(target / "kept.txt"), "mine");
   EXPECT_TRUE(fs::is_symlink(target / "Linked"));
   // Nothing outside the target changed: no outside.txt, elsewhere empty.
   EXPECT_EQ(Snapshot(dir.path(), target), before);
@@ -230,7 +224,7 @@ TEST_F(SafeTree, AStopNamesWhatItLeftAndLongListsAreCut) {
   for (int i = 0; i < 14; ++i) safe->PutFile("\\Many", "f" + std::to_string(10 + i), "d");
   safe->PutFile("\\", "first.txt", "1");
   safe->PutFile("\\", "second.txt", "2");
-  WriteAll(target / "first.txt", "mine");
+  WriteBytes(target / "first.txt", "mine");
   user.answers["first.txt"] = ReplaceAnswer::kCancel;
   const kiv::SafeTreeResult r = kiv::ExtractTree(
       safe, "\\", {{"first.txt", false}, {"second.txt", false}, {"Many", true}}, target.string(), user, nullptr);
@@ -242,7 +236,7 @@ TEST_F(SafeTree, AStopNamesWhatItLeftAndLongListsAreCut) {
   EXPECT_EQ(r.notReached[1], "\\Many\\f10");
   EXPECT_EQ(r.NotWritten(), 16u);
   EXPECT_FALSE(fs::exists(target / "Many"));
-  EXPECT_EQ(ReadAll(target / "first.txt"), "mine");
+  EXPECT_EQ(ReadBytes(target / "first.txt"), "mine");
   auto* texts = new desktoptest::FakeTextRes();
   const QString text = kiv::SafeTreeText(texts, r, true);
   EXPECT_TRUE(text.endsWith("\n\\Many\\f18\nT2707")) << text.toStdString();
@@ -269,7 +263,7 @@ TEST_F(SafeTree, AFailedFolderSkipsOnlyItsOwnSubtree) {
   safe->PutFile("\\Blocked\\Deeper", "in2.txt", "b");
   safe->PutFile("\\Fine", "ok.txt", "ok");
   safe->PutFile("\\", "Place", "file data");
-  WriteAll(target / "Blocked", "a file");
+  WriteBytes(target / "Blocked", "a file");
   fs::create_directories(target / "Place");
   std::vector<kiv::SafeTreeItem> items{{"Blocked", true}, {"Fine", true}, {"Place", false}};
   const kiv::SafeTreeResult r = kiv::ExtractTree(safe, "\\", items, target.string(), user, nullptr);
@@ -285,10 +279,10 @@ TEST_F(SafeTree, AFailedFolderSkipsOnlyItsOwnSubtree) {
 TEST_F(SafeTree, AddingRefusesABackslashAndKeepsTwinsApart) {
   auto* safe = new desktoptest::FakeSafeTree();
   const fs::path in = fs::path(dir.path()) / "in";
-  WriteAll(in / "Twin.txt", "first");
-  WriteAll(in / "twin.txt", "second");
-  WriteAll(in / "back\\slash", "b");
-  WriteAll(in / "sub" / "x.txt", "x");
+  WriteBytes(in / "Twin.txt", "first");
+  WriteBytes(in / "twin.txt", "second");
+  WriteBytes(in / "back\\slash", "b");
+  WriteBytes(in / "sub" / "x.txt", "x");
   const kiv::SafeTreeResult r = kiv::AddTree(safe, "\\", {in.string()}, {}, user, nullptr);
   EXPECT_EQ(safe->Dump(), (Names{"\\in\\", "\\in\\Twin.txt=first", "\\in\\sub\\", "\\in\\sub\\x.txt=x"}));
   EXPECT_EQ(Issues(r.refused), (Names{Issue((in / "back\\slash").string(), TreeReason::kBadCharacter)}));
@@ -345,14 +339,14 @@ TEST_F(SafeTree, AddAndExtractOnTheRealEngine) {
 
   const fs::path in = fs::path(dir.path()) / "in";
   const std::string notUtf8 = "bad\xff\xfe.bin";
-  WriteAll(in / "a.txt", "lower");
-  WriteAll(in / "Twin.txt", "first");
-  WriteAll(in / "twin.txt", "second");
-  WriteAll(in / notUtf8, "bytes");
-  WriteAll(in / longest, "longest");
-  WriteAll(in / "long.txt", "one byte too long");
-  WriteAll(in / "back\\slash", "b");
-  WriteAll(in / "sub" / "x.txt", "x");
+  WriteBytes(in / "a.txt", "lower");
+  WriteBytes(in / "Twin.txt", "first");
+  WriteBytes(in / "twin.txt", "second");
+  WriteBytes(in / notUtf8, "bytes");
+  WriteBytes(in / longest, "longest");
+  WriteBytes(in / "long.txt", "one byte too long");
+  WriteBytes(in / "back\\slash", "b");
+  WriteBytes(in / "sub" / "x.txt", "x");
   // The engine takes no name with a backslash: the walk refuses it first.
   EXPECT_EQ(safe->AddFile("\\", (in / "back\\slash").c_str(), 0, nullptr), zk::kInvalidArg);
   Names paths;
@@ -370,7 +364,7 @@ TEST_F(SafeTree, AddAndExtractOnTheRealEngine) {
 
   fs::create_symlink(fs::path(dir.path()) / "outside.txt", target / "a.txt");
   fs::create_directory_symlink(fs::path(dir.path()) / "elsewhere", target / "sub");
-  WriteAll(target / "Twin.txt", "old read-only");
+  WriteBytes(target / "Twin.txt", "old read-only");
   fs::permissions(target / "Twin.txt", fs::perms::owner_read);
   const auto before = Snapshot(dir.path(), target);
   std::vector<kiv::SafeTreeItem> items;
@@ -397,11 +391,11 @@ TEST_F(SafeTree, AddAndExtractOnTheRealEngine) {
   EXPECT_EQ(Issues(r.failed), (Names{Issue("\\sub", TreeReason::kLinkInPlace, 0, 1),
                                      Issue("\\Twin.txt", TreeReason::kEngine, zk::kCannotOpen)}));
   EXPECT_EQ(r.Total(), 6u);
-  EXPECT_EQ(ReadAll(target / "a.txt"), "lower");
+  EXPECT_EQ(ReadBytes(target / "a.txt"), "lower");
   EXPECT_FALSE(fs::is_symlink(target / "a.txt"));
-  EXPECT_EQ(ReadAll(target / "Twin.txt"), "old read-only");
-  EXPECT_EQ(ReadAll(target / notUtf8), "bytes");
-  EXPECT_EQ(ReadAll(target / longest), "longest");
+  EXPECT_EQ(ReadBytes(target / "Twin.txt"), "old read-only");
+  EXPECT_EQ(ReadBytes(target / notUtf8), "bytes");
+  EXPECT_EQ(ReadBytes(target / longest), "longest");
   EXPECT_EQ(Snapshot(dir.path(), target), before);
   // Nothing but the written files and the links stands in the target.
   std::set<std::string> there;
@@ -412,7 +406,7 @@ TEST_F(SafeTree, AddAndExtractOnTheRealEngine) {
   // A disk file spelled otherwise than the safe's entry replaces that entry
   // after the question, though the safe's own lookups are exact.
   const uint32_t files = safe->GetFileCount("\\");
-  WriteAll(fs::path(dir.path()) / "upper" / "A.TXT", "upper");
+  WriteBytes(fs::path(dir.path()) / "upper" / "A.TXT", "upper");
   user.asked.clear();
   const kiv::SafeTreeResult again =
       kiv::AddTree(safe, "\\", {(fs::path(dir.path()) / "upper" / "A.TXT").string()}, {}, user, nullptr);

@@ -49,6 +49,8 @@ namespace {
 
 using kiv::BoxAnswer;
 using Names = std::vector<std::string>;
+using zktest::ReadBytes;
+using zktest::WriteBytes;
 using desktoptest::Page;
 
 // cipher.SetPassword for the parameters page's quality gauge.
@@ -81,14 +83,6 @@ Page Replace(const char* button) {
   };
 }
 
-std::string ReadAll(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(f), {});
-}
-void WriteAll(const fs::path& p, const std::string& bytes) {
-  fs::create_directories(p.parent_path());
-  std::ofstream(p, std::ios::binary) << bytes;
-}
 
 // A secret whose Create hands out a new safe (or fails).
 struct SafeMakingSecret : desktoptest::FakeSecret {
@@ -331,9 +325,9 @@ TEST_F(SafeView, AddingMergesFoldersAndAsksForEachBatch) {
   // On disk: src/{y.txt, z.txt, sub/x.txt}; the safe has src/ with y.txt
   // and z.txt already.
   const fs::path src = fs::path(dir.path()) / "src";
-  WriteAll(src / "y.txt", "new y");
-  WriteAll(src / "z.txt", "new z");
-  WriteAll(src / "sub" / "x.txt", "x");
+  WriteBytes(src / "y.txt", "new y");
+  WriteBytes(src / "z.txt", "new z");
+  WriteBytes(src / "sub" / "x.txt", "x");
   tree->PutFile("\\src", "y.txt", "old y");
   tree->PutFile("\\src", "z.txt", "old z");
   Show();
@@ -367,7 +361,7 @@ TEST_F(SafeView, AddingMergesFoldersAndAsksForEachBatch) {
   tree->calls.clear();
   pages = {Replace("BitBtnYes"), Replace("BitBtnYes"), Replace("BitBtnCancel")};
   form->Receiver().WorkingFiles() = {src.string(), (fs::path(dir.path()) / "later.txt").string()};
-  WriteAll(fs::path(dir.path()) / "later.txt", "later");
+  WriteBytes(fs::path(dir.path()) / "later.txt", "later");
   kiv::PostKivMessage(form.get(), kiv::chain::kAddDropped);
   desktoptest::Drain();
   EXPECT_EQ(std::count(seen.begin(), seen.end(), "CopyFileForm"), 3);
@@ -384,8 +378,8 @@ TEST_F(SafeView, AddingMergesFoldersAndAsksForEachBatch) {
 }
 
 TEST_F(SafeView, FileAddTakesTheChosenFilesIntoTheCurrentFolder) {
-  WriteAll(fs::path(dir.path()) / "p.bin", "p");
-  WriteAll(fs::path(dir.path()) / "q.txt", "q");
+  WriteBytes(fs::path(dir.path()) / "p.bin", "p");
+  WriteBytes(fs::path(dir.path()) / "q.txt", "q");
   Show();
   kiv::SafeView(*form).ListViewSafeDblClick(Item("Music"));
   prompter.AnswerPath(QString::fromStdString(dir.File("p.bin") + "\n" + dir.File("q.txt") + "\n" +
@@ -405,7 +399,7 @@ TEST_F(SafeView, FileAddTakesTheChosenFilesIntoTheCurrentFolder) {
 }
 
 TEST_F(SafeView, DroppedFilesWithoutASafeAreDropped) {
-  WriteAll(fs::path(dir.path()) / "p.bin", "p");
+  WriteBytes(fs::path(dir.path()) / "p.bin", "p");
   form->Receiver().WorkingFiles() = {dir.File("p.bin")};
   kiv::PostKivMessage(form.get(), kiv::chain::kAddDropped);
   desktoptest::Drain();
@@ -416,7 +410,7 @@ TEST_F(SafeView, DroppedFilesWithoutASafeAreDropped) {
 
 TEST_F(SafeView, RecursiveAddNeverFollowsALinkToAFolder) {
   const fs::path src = fs::path(dir.path()) / "loop";
-  WriteAll(src / "inner" / "f.txt", "f");
+  WriteBytes(src / "inner" / "f.txt", "f");
   fs::create_directory_symlink(src, src / "inner" / "back");
   fs::create_symlink(src / "inner" / "f.txt", src / "link.txt");
   Show();
@@ -438,14 +432,14 @@ TEST_F(SafeView, ExtractionRefusesUnsafeNamesAndAsksBeforeReplacing) {
   Show();
   const fs::path out = fs::path(dir.path()) / "out" / "target";
   fs::create_directories(out);
-  WriteAll(out / "b.bin", "kept");
+  WriteBytes(out / "b.bin", "kept");
   // Nothing selected: every item; "No" keeps the existing b.bin.
   form->SafeList().clearSelection();
   pages = {Folder(out.string()), Replace("BitBtnNo")};
   Command("mnFolderGet");
-  EXPECT_EQ(ReadAll(out / "a.txt"), "alpha alpha");
-  EXPECT_EQ(ReadAll(out / "b.bin"), "kept");
-  EXPECT_EQ(ReadAll(out / "Docs" / "note.txt"), "note");
+  EXPECT_EQ(ReadBytes(out / "a.txt"), "alpha alpha");
+  EXPECT_EQ(ReadBytes(out / "b.bin"), "kept");
+  EXPECT_EQ(ReadBytes(out / "Docs" / "note.txt"), "note");
   EXPECT_TRUE(fs::is_directory(out / "Docs" / "Old"));
   EXPECT_TRUE(fs::is_directory(out / "Music"));
   // Nothing else was written anywhere under the temporary folder.
@@ -454,7 +448,7 @@ TEST_F(SafeView, ExtractionRefusesUnsafeNamesAndAsksBeforeReplacing) {
     EXPECT_EQ(e.path().string().find("escape"), std::string::npos);
     if (e.is_regular_file()) {
       ++written;
-      EXPECT_NE(ReadAll(e.path()), "escape") << e.path();
+      EXPECT_NE(ReadBytes(e.path()), "escape") << e.path();
     }
   }
   EXPECT_EQ(written, 3u);
@@ -472,13 +466,13 @@ TEST_F(SafeView, ExtractionRefusesUnsafeNamesAndAsksBeforeReplacing) {
   Select({"b.bin"});
   pages = {Folder(out.string()), Replace("BitBtnYes")};
   Command("mnFileGet");
-  EXPECT_EQ(ReadAll(out / "b.bin"), "beta");
-  WriteAll(out / "b.bin", "kept");
+  EXPECT_EQ(ReadBytes(out / "b.bin"), "beta");
+  WriteBytes(out / "b.bin", "kept");
   tree->fail["ExtractFile"] = zk::kWriteError;
   pages = {Folder(out.string()), Replace("BitBtnYes")};
   Command("mnFileGet");
   tree->fail.clear();
-  EXPECT_EQ(ReadAll(out / "b.bin"), "kept");
+  EXPECT_EQ(ReadBytes(out / "b.bin"), "kept");
   for (const auto& e : fs::directory_iterator(out))
     EXPECT_EQ(e.path().filename().string().find("kivora-part"), std::string::npos) << e.path();
 
@@ -486,13 +480,13 @@ TEST_F(SafeView, ExtractionRefusesUnsafeNamesAndAsksBeforeReplacing) {
   // it, names it and why, and the batch goes on.
   fs::remove_all(out);
   fs::create_directories(out);
-  WriteAll(out / "Docs", "a file");
+  WriteBytes(out / "Docs", "a file");
   prompter.Clear();
   pages = {Folder(out.string())};
   Select({"Docs", "a.txt"});
   Command("mnFolderGet");
-  EXPECT_EQ(ReadAll(out / "a.txt"), "alpha alpha");
-  EXPECT_EQ(ReadAll(out / "Docs"), "a file");
+  EXPECT_EQ(ReadBytes(out / "a.txt"), "alpha alpha");
+  EXPECT_EQ(ReadBytes(out / "Docs"), "a file");
   ASSERT_EQ(prompter.Calls().size(), 1u);
   EXPECT_EQ(prompter.Calls()[0].caption, "T71");
   EXPECT_EQ(prompter.Calls()[0].icon, kiv::BoxIcon::kError);
@@ -536,7 +530,7 @@ TEST_F(SafeView, NamesThatAreNotUtf8KeepTheirBytes) {
   prompter.Clear();
   pages = {Folder(out.string())};
   Command("mnFileGet");
-  EXPECT_EQ(ReadAll(out / file), "latin-1 name");
+  EXPECT_EQ(ReadBytes(out / file), "latin-1 name");
   ASSERT_EQ(prompter.Calls().size(), 1u);
   EXPECT_EQ(prompter.Calls()[0].text, "T814");
   // Deleted under its bytes.
@@ -679,8 +673,8 @@ TEST_F(SafeView, PropertiesAndViewOfAFile) {
 }
 
 TEST_F(SafeView, NewSafeWithTheNamesAddsThemOnlyWhenMade) {
-  WriteAll(fs::path(dir.path()) / "one.txt", "1");
-  WriteAll(fs::path(dir.path()) / "two" / "t.bin", "2");
+  WriteBytes(fs::path(dir.path()) / "one.txt", "1");
+  WriteBytes(fs::path(dir.path()) / "two" / "t.bin", "2");
   const Names names = {dir.File("one.txt"), dir.File("two")};
   auto* made = new desktoptest::FakeSafeTree();
   for (StatusCode createResult : {zk::kAccessDenied, zk::kOk}) {

@@ -56,6 +56,8 @@ struct CipherLibrary : ::testing::Environment {
 const auto* const kCipher = ::testing::AddGlobalTestEnvironment(new CipherLibrary);
 
 using desktoptest::Page;
+using zktest::ReadBytes;
+using zktest::WriteBytes;
 using desktoptest::PageScript;
 
 using desktoptest::Click;
@@ -96,13 +98,6 @@ kiv::EngineSource FakeSource(desktoptest::FakeDriver* driver) {
           }};
 }
 
-std::string ReadAll(const std::string& p) {
-  std::ifstream f(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(f), {});
-}
-void WriteAll(const std::string& p, const std::string& bytes) {
-  std::ofstream(p, std::ios::binary) << bytes;
-}
 
 // The 532-byte record written out by hand: kind, flags, format, hash,
 // cipher, header byte 1, key length (little-endian), 4 reserved, the key.
@@ -152,8 +147,8 @@ struct Chains : ::testing::Test {
 
 TEST_F(Chains, MessageInACopiedBmpGetsItsRecordByteForByte) {
   const std::string carrier = Path("x.bmp");
-  WriteAll(carrier, "BM original carrier bytes");
-  WriteAll(Path("copy x.bmp"), "an older copy");
+  WriteBytes(carrier, "BM original carrier bytes");
+  WriteBytes(Path("copy x.bmp"), "an older copy");
   prompter.AnswerPath(QString::fromStdString(carrier));
   script.pages = {TypePage(0), ContainerPage(1, true), ParamsPage("pw1", 2, 3)};
   kiv::SecretNewCommand(*form);
@@ -163,8 +158,8 @@ TEST_F(Chains, MessageInACopiedBmpGetsItsRecordByteForByte) {
   EXPECT_EQ(log.calls.front(), "capacity " + carrier + " 2");
   EXPECT_EQ(log.calls.back(), "create " + carrier);
   // The older copy stays; the new one is the next free name.
-  EXPECT_EQ(ReadAll(Path("copy x.bmp")), "an older copy");
-  EXPECT_EQ(ReadAll(Path("copy copy x.bmp")), "BM original carrier bytes");
+  EXPECT_EQ(ReadBytes(Path("copy x.bmp")), "an older copy");
+  EXPECT_EQ(ReadBytes(Path("copy copy x.bmp")), "BM original carrier bytes");
   EXPECT_TRUE(form->Model().Choice().password.empty());
   EXPECT_EQ(form->Model().Kind(), 1);
   EXPECT_TRUE(form->Model().Choice().copyContainer);
@@ -191,7 +186,7 @@ TEST_F(Chains, ParametersBackGoesToTheContainerPage) {
 // A new secret file named over an existing one: asked once its extension
 // is added; No keeps the old file and shows the dialog again, Yes takes it.
 TEST_F(Chains, ANewSecretFileOverAnExistingOneIsAskedAbout) {
-  WriteAll(Path("f.kvs"), "an existing secret");
+  WriteBytes(Path("f.kvs"), "an existing secret");
   const QString question = "T2800\n" + QString::fromStdString(Path("f.kvs")) + "\n\nT2801";
   for (kiv::BoxAnswer answer : {kiv::BoxAnswer::kNo, kiv::BoxAnswer::kYes}) {
     SCOPED_TRACE(answer == kiv::BoxAnswer::kYes ? "Yes" : "No");
@@ -213,7 +208,7 @@ TEST_F(Chains, ANewSecretFileOverAnExistingOneIsAskedAbout) {
     ASSERT_FALSE(asked.empty());
     EXPECT_EQ(asked[0], question);
     EXPECT_EQ(form->Model().Path(), Path(answer == kiv::BoxAnswer::kYes ? "f.kvs" : "g.kvs"));
-    EXPECT_EQ(ReadAll(Path("f.kvs")), "an existing secret");  // the fake engine writes nothing
+    EXPECT_EQ(ReadBytes(Path("f.kvs")), "an existing secret");  // the fake engine writes nothing
   }
 }
 
@@ -268,7 +263,7 @@ TEST_F(Chains, RsaOpenWithoutAFittingKeyShows817) {
 TEST_F(Chains, CommandLineFileIsOpenedAtStart) {
   // The program's first argument, quoted as a shell link would give it.
   const std::string path = Path("start.kvs");
-  WriteAll(path, "x");
+  WriteBytes(path, "x");
   auto started = std::make_unique<kiv::TMainForm>(std::vector<std::string>{"\"" + path + "\""});
   started->FormCreate(FakeSource(driver));
   script.pages = {ButtonPage("BitBtnCancel")};
@@ -290,7 +285,7 @@ TEST_F(Chains, OpenFromAnotherProcessOpensTheFirstName) {
     Find<QLineEdit>(d, "LabeledEditPasswd")->setText("pw");
     Click(d, "BitBtnNext");
   }};
-  WriteAll(Path("a.kvs"), "a secret");
+  WriteBytes(Path("a.kvs"), "a secret");
   Send(*form, {Path("a.kvs"), Path("b c.bmp")}, kiv::wm::kOpen);
   Run();
   EXPECT_EQ(log.calls, (std::vector<std::string>{"probe " + Path("a.kvs") + " 1",
@@ -307,7 +302,7 @@ TEST_F(Chains, OpenFromAnotherProcessOpensTheFirstName) {
 
 TEST_F(Chains, NewSecretInAnMp3FromAnotherProcess) {
   const std::string carrier = Path("song.mp3");
-  WriteAll(carrier, "ID3 sound");
+  WriteBytes(carrier, "ID3 sound");
   // The copy option is on, yet no copy is made.
   form->Model().Choice().copyContainer = true;
   script.pages = {TypePage(0), ParamsPage("pw3", 1, 2)};
@@ -321,14 +316,14 @@ TEST_F(Chains, NewSecretInAnMp3FromAnotherProcess) {
   ASSERT_EQ(log.created.size(), 1u);
   EXPECT_EQ(Bytes(log.created[0]), Record(1, 0, 33, 2, 3, 1, "pw3"));
   EXPECT_FALSE(fs::exists(Path("copy song.mp3")));
-  EXPECT_EQ(ReadAll(carrier), "ID3 sound");
+  EXPECT_EQ(ReadBytes(carrier), "ID3 sound");
   EXPECT_EQ(form->Model().Kind(), 1);
   EXPECT_TRUE(form->Model().Choice().password.empty());
 }
 
 TEST_F(Chains, CarrierCommandLoopsBetweenTypeAndParameters) {
   const std::string carrier = Path("pic.PNG");
-  WriteAll(carrier, "png");
+  WriteBytes(carrier, "png");
   // Back from the parameters returns to the secret-type page; cancel there
   // clears the password and ends without a secret.
   script.pages = {TypePage(1), ButtonPage("BitBtnPrev"), TypePage(2),
@@ -356,7 +351,7 @@ TEST_F(Chains, CarrierCommandLoopsBetweenTypeAndParameters) {
 
 TEST_F(Chains, AnOpenSentWhileAPageShowsWaitsForThePage) {
   const std::string other = Path("other.kvs");
-  WriteAll(other, "an existing secret");
+  WriteBytes(other, "an existing secret");
   prompter.AnswerPath(QString::fromStdString(Path("new.kvs")));
   std::vector<size_t> callsWhilePageShown;
   script.pages = {TypePage(0), ContainerPage(0, false),
@@ -373,7 +368,7 @@ TEST_F(Chains, AnOpenSentWhileAPageShowsWaitsForThePage) {
   // The new secret goes where the user chose, and the open comes after it.
   EXPECT_EQ(callsWhilePageShown, std::vector<size_t>{0});
   EXPECT_EQ(log.calls, (std::vector<std::string>{"create " + Path("new.kvs"), "probe " + other + " 1"}));
-  EXPECT_EQ(ReadAll(other), "an existing secret");
+  EXPECT_EQ(ReadBytes(other), "an existing secret");
   EXPECT_EQ(script.seen.back(), "FormOpenWizard");
 }
 
@@ -619,7 +614,7 @@ struct CarrierCopy : ::testing::Test {
     source = (dir / "a.bmp").string();
     content.resize(3 * 1048576 + 17);
     for (size_t i = 0; i < content.size(); ++i) content[i] = char(i * 7 + (i >> 11));
-    WriteAll(source, content);
+    WriteBytes(source, content);
   }
   void TearDown() override {
     kiv::SetCopyReadForTests({});
@@ -631,11 +626,11 @@ struct CarrierCopy : ::testing::Test {
 };
 
 TEST_F(CarrierCopy, NameSequenceSkipsTakenNamesAndNeverTruncates) {
-  WriteAll((dir / "copy a.bmp").string(), "kept");
+  WriteBytes((dir / "copy a.bmp").string(), "kept");
   std::string name;
   ASSERT_TRUE(kiv::MakeCopyName(source, name));
   EXPECT_EQ(name, (dir / "copy copy a.bmp").string());
-  EXPECT_EQ(ReadAll((dir / "copy a.bmp").string()), "kept");
+  EXPECT_EQ(ReadBytes((dir / "copy a.bmp").string()), "kept");
   EXPECT_EQ(fs::file_size(name), 0u);
   ASSERT_TRUE(kiv::MakeCopyName(source, name));
   EXPECT_EQ(name, (dir / "copy copy copy a.bmp").string());
@@ -650,7 +645,7 @@ TEST_F(CarrierCopy, CopyKeepsBytesTimeAndMode) {
   std::string target;
   ASSERT_TRUE(kiv::MakeCopyName(source, target));
   ASSERT_TRUE(kiv::CopyContainerFile(source, target, nullptr));
-  EXPECT_EQ(ReadAll(target), content);
+  EXPECT_EQ(ReadBytes(target), content);
   struct stat st{};
   ::stat(target.c_str(), &st);
   EXPECT_EQ(st.st_mode & 0777, 0640u);

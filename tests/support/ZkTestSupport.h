@@ -102,6 +102,9 @@ int RunProgram(const std::string& name, const std::vector<std::string>& argument
 
 std::vector<uint8_t> ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes);
+// The same with the bytes in a string; WriteBytes makes missing folders.
+std::string ReadBytes(const std::string& path);
+void WriteBytes(const std::string& path, const std::string& bytes);
 std::vector<uint8_t> FromHex(const std::string& hex);  // blanks ignored
 std::string ToHex(const uint8_t* data, size_t n);
 inline std::string ToHex(const std::vector<uint8_t>& v) { return ToHex(v.data(), v.size()); }
