@@ -57,11 +57,13 @@ run() { # run [args]: the program of the build tree, with a home of its own
   kivora=$!
   pids+=($kivora)
 }
-stop() {
+ended() { ! kill -0 "$1" 2> /dev/null; }
+stop() { # a sanitizer build may take seconds to end (its leak check)
   kill -TERM "$1" 2> /dev/null
-  for _ in $(seq 100); do kill -0 "$1" 2> /dev/null || return 0; sleep 0.1; done
-  fail "the program did not end"
+  WAIT_SECONDS=60 wait_for ended "$1" || fail "the program did not end"
 }
+# The window manager has made a window of this title the active one.
+active() { xdotool getactivewindow getwindowname 2> /dev/null | grep -q "$1"; }
 # The main window's title while no secret is open (an open secret is named
 # before it).
 main='^Kivora 1\.01$'
@@ -96,6 +98,7 @@ stop "$kivora"
 echo "== the new-file wizard"
 run
 wait_for shown "$main" || fail "no main window"
+wait_for active "$main" || fail "the main window was not made active"
 sleep 1
 xdotool key ctrl+n
 wait_for shown "^New secret: kind of secret" || fail "Ctrl+N did not start the wizard"
