@@ -378,9 +378,6 @@ namespace {
 // QT_LOGGING_RULES="kivora.commands.debug=true").
 Q_LOGGING_CATEGORY(CommandsLog, "kivora.commands", QtWarningMsg)
 
-// Standard icons stand in for the tool bars' pictures.
-constexpr int kNoIcon = -1;
-
 bool ClipboardHasText() {
   const QMimeData* m = QApplication::clipboard()->mimeData();
   return m && m->hasText();
@@ -488,9 +485,8 @@ void TMainForm::AddMenuRows(QMenu* top) {
   }
 }
 
-QAction* TMainForm::ToolButton(QToolBar* bar, const char* name, int icon, QAction* sameAs,
-                               std::function<void()> handler) {
-  QAction* a = bar->addAction(icon == kNoIcon ? QIcon() : style()->standardIcon(QStyle::StandardPixmap(icon)), QString());
+QAction* TMainForm::ToolButton(QToolBar* bar, const char* name, QAction* sameAs, std::function<void()> handler) {
+  QAction* a = bar->addAction(QString());
   a->setObjectName(name);
   if (sameAs) connect(a, &QAction::triggered, sameAs, &QAction::trigger);
   else if (handler) connect(a, &QAction::triggered, this, [handler] { handler(); });
@@ -529,26 +525,26 @@ void TMainForm::BuildWindow() {
   ToolBarOneFile = toolbar("ToolBarOneFile");
   ToolBarSafe = toolbar("ToolBarSafe");
   tools->addStretch(1);
-  ToolButton(ToolBarSecret, "tlbNewSecret", QStyle::SP_FileIcon, Action("mnSecretNew"));
-  ToolButton(ToolBarSecret, "tlbOpenSecret", QStyle::SP_DialogOpenButton, Action("mnSecretOpen"));
-  ToolButton(ToolBarSecret, "tlbSaveSecret", QStyle::SP_DialogSaveButton, Action("mnSecretSave"));
-  ToolButton(ToolBarEdit, "tlbEditCut", QStyle::SP_DialogDiscardButton, Action("mnEditCut"));
-  ToolButton(ToolBarEdit, "tlbEditCopy", QStyle::SP_FileDialogContentsView, Action("mnEditCopy"));
-  ToolButton(ToolBarEdit, "tlbEditPaste", QStyle::SP_DialogApplyButton, Action("mnEditPaste"));
-  ToolButton(ToolBarEdit, "tlbSelectAll", QStyle::SP_FileDialogListView, Action("mnEditSelectAll"));
-  ToolButton(ToolBarEdit, "tlbEditSearch", QStyle::SP_FileDialogDetailedView, Action("mnEditFind"));
-  ToolButton(ToolBarEdit, "tlbInsertTextFromFile", QStyle::SP_ArrowDown, Action("mnEditRead"));
-  ToolButton(ToolBarEdit, "tlbSaveTextToFile", QStyle::SP_ArrowUp, Action("mnEditWrite"));
-  ToolButton(ToolBarOneFile, "tlbAddOneFile", QStyle::SP_FileDialogNewFolder, Action("mnFileAdd"));
-  ToolButton(ToolBarOneFile, "tlbGetOneFile", QStyle::SP_DialogSaveButton, Action("mnFileGet"));
-  ToolButton(ToolBarSafe, "tlbSafeNewFolder", QStyle::SP_FileDialogNewFolder, Action("mnFolderNew"));
-  ToolButton(ToolBarSafe, "tlbAddFolder", QStyle::SP_DirOpenIcon, Action("mnFolderAdd"));
-  ToolButton(ToolBarSafe, "tlbSafeGetFolder", QStyle::SP_DirLinkIcon, Action("mnFolderGet"));
-  ToolButton(ToolBarSafe, "tlbSafeFolderProp", QStyle::SP_FileDialogInfoView, Action("mnFolderProperties"));
-  ToolButton(ToolBarSafe, "tlbSafeAddFile", QStyle::SP_FileIcon, Action("mnFileAdd"));
-  ToolButton(ToolBarSafe, "tlbSafeGetFile", QStyle::SP_DialogSaveButton, Action("mnFileGet"));
-  ToolButton(ToolBarSafe, "tlbSafeFileView", QStyle::SP_FileDialogContentsView, Action("mnFileView"));
-  ToolButton(ToolBarSafe, "tlbExplorer", QStyle::SP_ComputerIcon, nullptr, [this] { ContentCommand("tlbExplorer"); });
+  ToolButton(ToolBarSecret, "tlbNewSecret", Action("mnSecretNew"));
+  ToolButton(ToolBarSecret, "tlbOpenSecret", Action("mnSecretOpen"));
+  ToolButton(ToolBarSecret, "tlbSaveSecret", Action("mnSecretSave"));
+  ToolButton(ToolBarEdit, "tlbEditCut", Action("mnEditCut"));
+  ToolButton(ToolBarEdit, "tlbEditCopy", Action("mnEditCopy"));
+  ToolButton(ToolBarEdit, "tlbEditPaste", Action("mnEditPaste"));
+  ToolButton(ToolBarEdit, "tlbSelectAll", Action("mnEditSelectAll"));
+  ToolButton(ToolBarEdit, "tlbEditSearch", Action("mnEditFind"));
+  ToolButton(ToolBarEdit, "tlbInsertTextFromFile", Action("mnEditRead"));
+  ToolButton(ToolBarEdit, "tlbSaveTextToFile", Action("mnEditWrite"));
+  ToolButton(ToolBarOneFile, "tlbAddOneFile", Action("mnFileAdd"));
+  ToolButton(ToolBarOneFile, "tlbGetOneFile", Action("mnFileGet"));
+  ToolButton(ToolBarSafe, "tlbSafeNewFolder", Action("mnFolderNew"));
+  ToolButton(ToolBarSafe, "tlbAddFolder", Action("mnFolderAdd"));
+  ToolButton(ToolBarSafe, "tlbSafeGetFolder", Action("mnFolderGet"));
+  ToolButton(ToolBarSafe, "tlbSafeFolderProp", Action("mnFolderProperties"));
+  ToolButton(ToolBarSafe, "tlbSafeAddFile", Action("mnFileAdd"));
+  ToolButton(ToolBarSafe, "tlbSafeGetFile", Action("mnFileGet"));
+  ToolButton(ToolBarSafe, "tlbSafeFileView", Action("mnFileView"));
+  ToolButton(ToolBarSafe, "tlbExplorer", nullptr, [this] { ContentCommand("tlbExplorer"); });
   v->addWidget(PanelTools);
 
   // The safe tree, the splitter and the three views.

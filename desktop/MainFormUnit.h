@@ -169,8 +169,9 @@ class TMainForm : public QMainWindow, public SafeWindowView, public OneFileView,
   // Makes the rows of MainMenuRows that are in top and in the sub-menus
   // made here; null: the menu bar's menus.
   void AddMenuRows(QMenu* top);
-  QAction* ToolButton(QToolBar* bar, const char* name, int icon, QAction* sameAs,
-                      std::function<void()> handler = nullptr);
+  // A tool button doing what sameAs does (or handler); its picture comes
+  // from ActionLooks by its object name.
+  QAction* ToolButton(QToolBar* bar, const char* name, QAction* sameAs, std::function<void()> handler = nullptr);
   void ShowView(int32_t kind);
   void HideView();
   void UpdateReadOnlyNote();
