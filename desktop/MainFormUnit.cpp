@@ -33,6 +33,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <utility>
 
 #include "desktop/AboutUnit.h"
@@ -377,26 +378,115 @@ namespace {
 // QT_LOGGING_RULES="kivora.commands.debug=true").
 Q_LOGGING_CATEGORY(CommandsLog, "kivora.commands", QtWarningMsg)
 
-// Standard icons stand in for the tool bars' pictures.
-constexpr int kNoIcon = -1;
-
 bool ClipboardHasText() {
   const QMimeData* m = QApplication::clipboard()->mimeData();
   return m && m->hasText();
 }
 
+// A sub-menu's row and a separator's.
+constexpr MainMenuRow Menu(const char* parent, const char* name, int32_t text) { return {parent, name, text, nullptr}; }
+constexpr MainMenuRow Separator(const char* parent) { return {parent, nullptr, 0, nullptr}; }
+
+// The window's own commands, and those of the Edit, File and Folder menus
+// that the unit of the shown kind runs by the item's name.
+template <void (TMainForm::*command)()>
+void Run(TMainForm& form, const char*) { (form.*command)(); }
+void Content(TMainForm& form, const char* name) { form.ContentCommand(name); }
+
+// The menu bar's menus and the tray's popup menu, each row after the menu
+// it is in, in the order they show.
+const MainMenuRow kMenuRows[] = {
+    Menu(nullptr, "mnSecret", txt::kMenuSecret),
+    {"mnSecret", "mnSecretNew", txt::kMenuNew, Run<&TMainForm::mnSecretNewClick>},
+    {"mnSecret", "mnSecretOpen", txt::kMenuOpen, Run<&TMainForm::mnSecretOpenClick>},
+    Menu("mnSecret", "mnSecretReopen", txt::kMenuReopen),  // the recent files
+    {"mnSecret", "mnSecretSave", txt::kMenuSave, Run<&TMainForm::mnSecretSaveClick>},
+    {"mnSecret", "mnSecretClose", txt::kClose, [](TMainForm& f, const char*) { f.mnSecretCloseClick(); }},
+    Separator("mnSecret"),
+    {"mnSecret", "mnSecretProperties", txt::kMenuSecretProperties, Run<&TMainForm::mnSecretPropertiesClick>},
+    {"mnSecret", "mnSecretDelete", txt::kMenuDeleteSecret, Run<&TMainForm::mnSecretDeleteClick>},
+    Separator("mnSecret"),
+    {"mnSecret", "mnSecretExit", txt::kMenuExit, [](TMainForm& f, const char*) { f.close(); }},
+    Menu(nullptr, "mnEdit", txt::kMenuEdit),
+    {"mnEdit", "mnEditCut", txt::kMenuCut, Content},
+    {"mnEdit", "mnEditCopy", txt::kMenuCopy, Content},
+    {"mnEdit", "mnEditPaste", txt::kMenuPaste, Content},
+    {"mnEdit", "mnEditDelete", txt::kMenuDelete, Content},
+    {"mnEdit", "mnEditSelectAll", txt::kMenuSelectAll, Content},
+    {"mnEdit", "mnEditFind", txt::kMenuFind, Content},
+    {"mnEdit", "mnEditReplace", txt::kMenuReplace, Content},
+    {"mnEdit", "mnEditRead", txt::kMenuReadText, Content},
+    {"mnEdit", "mnEditWrite", txt::kMenuWriteText, Content},
+    Menu(nullptr, "mnFile", txt::kMenuFile),
+    {"mnFile", "mnFileAdd", txt::kMenuAddFile, Content},
+    {"mnFile", "mnFileGet", txt::kMenuGetFile, Content},
+    {"mnFile", "mnFileDelete", txt::kMenuDeleteFile, Content},
+    {"mnFile", "mnFileView", txt::kMenuViewFile, Content},
+    {"mnFile", "mnFileRename", txt::kMenuRenameFile, Content},
+    Menu(nullptr, "mnFolder", txt::kMenuFolder),
+    {"mnFolder", "mnFolderNew", txt::kMenuNewFolder, Content},
+    {"mnFolder", "mnFolderAdd", txt::kMenuAddFolder, Content},
+    {"mnFolder", "mnFolderGet", txt::kMenuGetFolder, Content},
+    {"mnFolder", "mnFolderDelete", txt::kMenuDeleteFolder, Content},
+    {"mnFolder", "mnFolderProperties", txt::kMenuFolderProperties, Content},
+    {"mnFolder", "mnFolderRename", txt::kMenuRenameFolder, Content},
+    Menu(nullptr, "mnTools", txt::kMenuTools),
+    {"mnTools", "mnToolsKeyStorage", txt::kMenuKeyStorage, Run<&TMainForm::mnToolsKeyStorageClick>},
+    Menu("mnTools", "mnToolsSignature", txt::kMenuSignature),
+    {"mnToolsSignature", "mnToolSignCreate", txt::kMenuCreateSignature, Run<&TMainForm::mnToolSignCreateClick>},
+    {"mnToolsSignature", "mnToolsSignCheck", txt::kMenuCheckSignature, Run<&TMainForm::mnToolsSignCheckClick>},
+    {"mnTools", "mnToolsGenePass", txt::kMenuPasswordGenerator, Run<&TMainForm::mnToolsGenePassClick>},
+    {"mnTools", "mnToolsClipboard", txt::kMenuClipboardCoder, Run<&TMainForm::mnToolsClipboardClick>},
+    {"mnTools", "mnToolsPhisicalDeleting", txt::kMenuPhysicalDeletion,
+     [](TMainForm& f, const char*) { PhysicalDeletionFromDialog(&f, f.Texts()); }},
+    Separator("mnTools"),
+    {"mnTools", "mnToolsEnvironmentOptions", txt::kMenuOptions, Run<&TMainForm::mnToolsEnvironmentOptionsClick>},
+    Menu(nullptr, "mnHelp", txt::kMenuHelp),
+    {"mnHelp", "mnHelpContents", txt::kHelpContents, Run<&TMainForm::mnHelpContentsClick>},
+    {"mnHelp", "mnHelpAbout", txt::kMenuAbout, Run<&TMainForm::mnHelpAboutClick>},
+    // The tray icon's menu.
+    {"PopupMenuSystray", "stmShow", txt::kTrayShow, Run<&TMainForm::stmShowClick>},
+    {"PopupMenuSystray", "stmClipboardCoder", txt::kMenuClipboardCoder, Run<&TMainForm::mnToolsClipboardClick>},
+    {"PopupMenuSystray", "stmPassGen", txt::kMenuPasswordGenerator, Run<&TMainForm::mnToolsGenePassClick>},
+    Separator("PopupMenuSystray"),
+    {"PopupMenuSystray", "stmExit", txt::kTrayExit, Run<&TMainForm::stmExitClick>},
+};
+
 }  // namespace
 
-QAction* TMainForm::MenuItem(QMenu* menu, const char* name, std::function<void()> handler) {
-  QAction* a = menu->addAction(QString());
-  a->setObjectName(name);
-  if (handler) connect(a, &QAction::triggered, this, [handler] { handler(); });
-  return a;
+std::span<const MainMenuRow> MainMenuRows() { return kMenuRows; }
+
+void TMainForm::AddMenuRows(QMenu* top) {
+  // The menus made here by object name, top among them: a row whose menu
+  // is not here belongs to another call.
+  std::map<std::string, QMenu*> menus;
+  if (top) menus[top->objectName().toStdString()] = top;
+  for (const MainMenuRow& row : kMenuRows) {
+    QMenu* in = nullptr;
+    if (row.parent) {
+      const auto found = menus.find(row.parent);
+      if (found == menus.end()) continue;
+      in = found->second;
+    } else if (top) {
+      continue;  // a menu of the menu bar
+    }
+    if (!row.name) {
+      in->addSeparator();
+    } else if (!row.handler) {
+      QMenu* m = in ? in->addMenu(QString()) : menuBar()->addMenu(QString());
+      m->setObjectName(row.name);
+      m->menuAction()->setObjectName(row.name);
+      menus[row.name] = m;
+    } else {
+      QAction* a = in->addAction(QString());
+      a->setObjectName(row.name);
+      connect(a, &QAction::triggered, this, [this, row] { row.handler(*this, row.name); });
+    }
+  }
 }
 
-QAction* TMainForm::ToolButton(QToolBar* bar, const char* name, int icon, QAction* sameAs,
-                               std::function<void()> handler) {
-  QAction* a = bar->addAction(icon == kNoIcon ? QIcon() : style()->standardIcon(QStyle::StandardPixmap(icon)), QString());
+QAction* TMainForm::ToolButton(QToolBar* bar, const char* name, QAction* sameAs, std::function<void()> handler) {
+  QAction* a = bar->addAction(QString());
   a->setObjectName(name);
   if (sameAs) connect(a, &QAction::triggered, sameAs, &QAction::trigger);
   else if (handler) connect(a, &QAction::triggered, this, [handler] { handler(); });
@@ -406,52 +496,11 @@ QAction* TMainForm::ToolButton(QToolBar* bar, const char* name, int icon, QActio
 QAction* TMainForm::Action(const QString& name) const { return findChild<QAction*>(name); }
 
 void TMainForm::BuildWindow() {
-  // Menus.
-  QMenuBar* bar = menuBar();
-  bar->setObjectName("MainFormMenu");
-  auto menu = [&](QMenu* parent, const char* name) {
-    QMenu* m = parent ? parent->addMenu(QString()) : bar->addMenu(QString());
-    m->setObjectName(name);
-    m->menuAction()->setObjectName(name);
-    return m;
-  };
-  auto hook = [this](const char* name) { return [this, name] { ContentCommand(name); }; };
-  mnSecret = menu(nullptr, "mnSecret");
-  MenuItem(mnSecret, "mnSecretNew", [this] { mnSecretNewClick(); });
-  MenuItem(mnSecret, "mnSecretOpen", [this] { mnSecretOpenClick(); });
-  mnSecretReopen = menu(mnSecret, "mnSecretReopen");
-  MenuItem(mnSecret, "mnSecretSave", [this] { mnSecretSaveClick(); });
-  MenuItem(mnSecret, "mnSecretClose", [this] { mnSecretCloseClick(); });
-  mnSecret->addSeparator();
-  MenuItem(mnSecret, "mnSecretProperties", [this] { mnSecretPropertiesClick(); });
-  MenuItem(mnSecret, "mnSecretDelete", [this] { mnSecretDeleteClick(); });
-  mnSecret->addSeparator();
-  MenuItem(mnSecret, "mnSecretExit", [this] { close(); });
-  mnEdit = menu(nullptr, "mnEdit");
-  for (const char* n : {"mnEditCut", "mnEditCopy", "mnEditPaste", "mnEditDelete",
-                        "mnEditSelectAll", "mnEditFind", "mnEditReplace", "mnEditRead",
-                        "mnEditWrite"})
-    MenuItem(mnEdit, n, hook(n));
-  mnFile = menu(nullptr, "mnFile");
-  for (const char* n : {"mnFileAdd", "mnFileGet", "mnFileDelete", "mnFileView", "mnFileRename"})
-    MenuItem(mnFile, n, hook(n));
-  mnFolder = menu(nullptr, "mnFolder");
-  for (const char* n : {"mnFolderNew", "mnFolderAdd", "mnFolderGet", "mnFolderDelete",
-                        "mnFolderProperties", "mnFolderRename"})
-    MenuItem(mnFolder, n, hook(n));
-  mnTools = menu(nullptr, "mnTools");
-  MenuItem(mnTools, "mnToolsKeyStorage", [this] { mnToolsKeyStorageClick(); });
-  mnToolsSignature = menu(mnTools, "mnToolsSignature");
-  MenuItem(mnToolsSignature, "mnToolSignCreate", [this] { mnToolSignCreateClick(); });
-  MenuItem(mnToolsSignature, "mnToolsSignCheck", [this] { mnToolsSignCheckClick(); });
-  MenuItem(mnTools, "mnToolsGenePass", [this] { mnToolsGenePassClick(); });
-  MenuItem(mnTools, "mnToolsClipboard", [this] { mnToolsClipboardClick(); });
-  MenuItem(mnTools, "mnToolsPhisicalDeleting", [this] { PhysicalDeletionFromDialog(this, texts_); });
-  mnTools->addSeparator();
-  MenuItem(mnTools, "mnToolsEnvironmentOptions", [this] { mnToolsEnvironmentOptionsClick(); });
-  mnHelp = menu(nullptr, "mnHelp");
-  MenuItem(mnHelp, "mnHelpContents", [this] { mnHelpContentsClick(); });
-  MenuItem(mnHelp, "mnHelpAbout", [this] { mnHelpAboutClick(); });
+  // The menu bar's menus (the tray's menu is made below).
+  menuBar()->setObjectName("MainFormMenu");
+  AddMenuRows(nullptr);
+  mnSecretReopen = findChild<QMenu*>("mnSecretReopen");
+  mnFolder = findChild<QMenu*>("mnFolder");
 
   // Tool bars in one row.
   auto* central = new QWidget(this);
@@ -476,26 +525,26 @@ void TMainForm::BuildWindow() {
   ToolBarOneFile = toolbar("ToolBarOneFile");
   ToolBarSafe = toolbar("ToolBarSafe");
   tools->addStretch(1);
-  ToolButton(ToolBarSecret, "tlbNewSecret", QStyle::SP_FileIcon, Action("mnSecretNew"));
-  ToolButton(ToolBarSecret, "tlbOpenSecret", QStyle::SP_DialogOpenButton, Action("mnSecretOpen"));
-  ToolButton(ToolBarSecret, "tlbSaveSecret", QStyle::SP_DialogSaveButton, Action("mnSecretSave"));
-  ToolButton(ToolBarEdit, "tlbEditCut", QStyle::SP_DialogDiscardButton, Action("mnEditCut"));
-  ToolButton(ToolBarEdit, "tlbEditCopy", QStyle::SP_FileDialogContentsView, Action("mnEditCopy"));
-  ToolButton(ToolBarEdit, "tlbEditPaste", QStyle::SP_DialogApplyButton, Action("mnEditPaste"));
-  ToolButton(ToolBarEdit, "tlbSelectAll", QStyle::SP_FileDialogListView, Action("mnEditSelectAll"));
-  ToolButton(ToolBarEdit, "tlbEditSearch", QStyle::SP_FileDialogDetailedView, Action("mnEditFind"));
-  ToolButton(ToolBarEdit, "tlbInsertTextFromFile", QStyle::SP_ArrowDown, Action("mnEditRead"));
-  ToolButton(ToolBarEdit, "tlbSaveTextToFile", QStyle::SP_ArrowUp, Action("mnEditWrite"));
-  ToolButton(ToolBarOneFile, "tlbAddOneFile", QStyle::SP_FileDialogNewFolder, Action("mnFileAdd"));
-  ToolButton(ToolBarOneFile, "tlbGetOneFile", QStyle::SP_DialogSaveButton, Action("mnFileGet"));
-  ToolButton(ToolBarSafe, "tlbSafeNewFolder", QStyle::SP_FileDialogNewFolder, Action("mnFolderNew"));
-  ToolButton(ToolBarSafe, "tlbAddFolder", QStyle::SP_DirOpenIcon, Action("mnFolderAdd"));
-  ToolButton(ToolBarSafe, "tlbSafeGetFolder", QStyle::SP_DirLinkIcon, Action("mnFolderGet"));
-  ToolButton(ToolBarSafe, "tlbSafeFolderProp", QStyle::SP_FileDialogInfoView, Action("mnFolderProperties"));
-  ToolButton(ToolBarSafe, "tlbSafeAddFile", QStyle::SP_FileIcon, Action("mnFileAdd"));
-  ToolButton(ToolBarSafe, "tlbSafeGetFile", QStyle::SP_DialogSaveButton, Action("mnFileGet"));
-  ToolButton(ToolBarSafe, "tlbSafeFileView", QStyle::SP_FileDialogContentsView, Action("mnFileView"));
-  ToolButton(ToolBarSafe, "tlbExplorer", QStyle::SP_ComputerIcon, nullptr, hook("tlbExplorer"));
+  ToolButton(ToolBarSecret, "tlbNewSecret", Action("mnSecretNew"));
+  ToolButton(ToolBarSecret, "tlbOpenSecret", Action("mnSecretOpen"));
+  ToolButton(ToolBarSecret, "tlbSaveSecret", Action("mnSecretSave"));
+  ToolButton(ToolBarEdit, "tlbEditCut", Action("mnEditCut"));
+  ToolButton(ToolBarEdit, "tlbEditCopy", Action("mnEditCopy"));
+  ToolButton(ToolBarEdit, "tlbEditPaste", Action("mnEditPaste"));
+  ToolButton(ToolBarEdit, "tlbSelectAll", Action("mnEditSelectAll"));
+  ToolButton(ToolBarEdit, "tlbEditSearch", Action("mnEditFind"));
+  ToolButton(ToolBarEdit, "tlbInsertTextFromFile", Action("mnEditRead"));
+  ToolButton(ToolBarEdit, "tlbSaveTextToFile", Action("mnEditWrite"));
+  ToolButton(ToolBarOneFile, "tlbAddOneFile", Action("mnFileAdd"));
+  ToolButton(ToolBarOneFile, "tlbGetOneFile", Action("mnFileGet"));
+  ToolButton(ToolBarSafe, "tlbSafeNewFolder", Action("mnFolderNew"));
+  ToolButton(ToolBarSafe, "tlbAddFolder", Action("mnFolderAdd"));
+  ToolButton(ToolBarSafe, "tlbSafeGetFolder", Action("mnFolderGet"));
+  ToolButton(ToolBarSafe, "tlbSafeFolderProp", Action("mnFolderProperties"));
+  ToolButton(ToolBarSafe, "tlbSafeAddFile", Action("mnFileAdd"));
+  ToolButton(ToolBarSafe, "tlbSafeGetFile", Action("mnFileGet"));
+  ToolButton(ToolBarSafe, "tlbSafeFileView", Action("mnFileView"));
+  ToolButton(ToolBarSafe, "tlbExplorer", nullptr, [this] { ContentCommand("tlbExplorer"); });
   v->addWidget(PanelTools);
 
   // The safe tree, the splitter and the three views.
@@ -598,30 +647,12 @@ void TMainForm::BuildWindow() {
 
   PopupMenuSystray = new QMenu(this);
   PopupMenuSystray->setObjectName("PopupMenuSystray");
-  MenuItem(PopupMenuSystray, "stmShow", [this] { stmShowClick(); });
-  MenuItem(PopupMenuSystray, "stmClipboardCoder", [this] { mnToolsClipboardClick(); });
-  MenuItem(PopupMenuSystray, "stmPassGen", [this] { mnToolsGenePassClick(); });
-  PopupMenuSystray->addSeparator();
-  MenuItem(PopupMenuSystray, "stmExit", [this] { stmExitClick(); });
+  AddMenuRows(PopupMenuSystray);
 }
 
 void TMainForm::CaptionWindow() {
-  static const std::pair<const char*, int32_t> menus[] = {
-      {"mnSecret", txt::kMenuSecret}, {"mnSecretNew", txt::kMenuNew}, {"mnSecretOpen", txt::kMenuOpen}, {"mnSecretReopen", txt::kMenuReopen},
-      {"mnSecretSave", txt::kMenuSave}, {"mnSecretClose", txt::kClose}, {"mnSecretDelete", txt::kMenuDeleteSecret}, {"mnSecretExit", txt::kMenuExit},
-      {"mnEdit", txt::kMenuEdit}, {"mnFile", txt::kMenuFile}, {"mnFileAdd", txt::kMenuAddFile}, {"mnFileDelete", txt::kMenuDeleteFile}, {"mnFileGet", txt::kMenuGetFile},
-      {"mnToolsPhisicalDeleting", txt::kMenuPhysicalDeletion}, {"mnToolsGenePass", txt::kMenuPasswordGenerator}, {"mnEditCut", txt::kMenuCut},
-      {"mnEditCopy", txt::kMenuCopy}, {"mnEditPaste", txt::kMenuPaste}, {"mnEditDelete", txt::kMenuDelete}, {"mnEditSelectAll", txt::kMenuSelectAll},
-      {"mnEditFind", txt::kMenuFind}, {"mnEditReplace", txt::kMenuReplace}, {"mnEditRead", txt::kMenuReadText}, {"mnEditWrite", txt::kMenuWriteText},
-      {"mnFileView", txt::kMenuViewFile}, {"mnSecretProperties", txt::kMenuSecretProperties}, {"mnTools", txt::kMenuTools},
-      {"mnToolsEnvironmentOptions", txt::kMenuOptions}, {"mnToolSignCreate", txt::kMenuCreateSignature}, {"mnToolsClipboard", txt::kMenuClipboardCoder},
-      {"mnFolder", txt::kMenuFolder}, {"mnFolderNew", txt::kMenuNewFolder}, {"mnFolderAdd", txt::kMenuAddFolder}, {"mnFolderGet", txt::kMenuGetFolder},
-      {"mnFolderDelete", txt::kMenuDeleteFolder}, {"mnFolderProperties", txt::kMenuFolderProperties}, {"mnFolderRename", txt::kMenuRenameFolder},
-      {"mnFileRename", txt::kMenuRenameFile}, {"mnHelp", txt::kMenuHelp}, {"mnHelpContents", txt::kHelpContents}, {"mnHelpAbout", txt::kMenuAbout},
-      {"mnToolsKeyStorage", txt::kMenuKeyStorage}, {"mnToolsSignature", txt::kMenuSignature}, {"mnToolsSignCheck", txt::kMenuCheckSignature},
-      {"stmShow", txt::kTrayShow}, {"stmExit", txt::kTrayExit}, {"stmClipboardCoder", txt::kMenuClipboardCoder}, {"stmPassGen", txt::kMenuPasswordGenerator}};
-  for (const auto& [name, id] : menus)
-    if (QAction* a = Action(name)) a->setText(GetResText(texts_, id));
+  for (const MainMenuRow& row : kMenuRows)
+    if (QAction* a = row.name ? Action(row.name) : nullptr) a->setText(GetResText(texts_, row.text));
   static const std::pair<const char*, int32_t> hints[] = {
       {"tlbNewSecret", txt::kHintNewSecret}, {"tlbOpenSecret", txt::kHintOpenSecret}, {"tlbSaveSecret", txt::kHintSaveSecret},
       {"tlbEditCut", txt::kHintCut}, {"tlbEditCopy", txt::kHintCopy}, {"tlbEditPaste", txt::kHintPaste}, {"tlbSelectAll", txt::kHintSelectAll},

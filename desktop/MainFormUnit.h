@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -165,9 +166,12 @@ class TMainForm : public QMainWindow, public SafeWindowView, public OneFileView,
   bool FormClose();
   void BuildWindow();
   void CaptionWindow();
-  QAction* MenuItem(QMenu* menu, const char* name, std::function<void()> handler);
-  QAction* ToolButton(QToolBar* bar, const char* name, int icon, QAction* sameAs,
-                      std::function<void()> handler = nullptr);
+  // Makes the rows of MainMenuRows that are in top and in the sub-menus
+  // made here; null: the menu bar's menus.
+  void AddMenuRows(QMenu* top);
+  // A tool button doing what sameAs does (or handler); its picture comes
+  // from ActionLooks by its object name.
+  QAction* ToolButton(QToolBar* bar, const char* name, QAction* sameAs, std::function<void()> handler = nullptr);
   void ShowView(int32_t kind);
   void HideView();
   void UpdateReadOnlyNote();
@@ -191,8 +195,7 @@ class TMainForm : public QMainWindow, public SafeWindowView, public OneFileView,
   void ShowFailure(SecretOperation op, StatusCode code) override;
 
   // Components (named as their object names).
-  QMenu *mnSecret, *mnSecretReopen, *mnEdit, *mnFile, *mnFolder, *mnTools, *mnToolsSignature,
-      *mnHelp;
+  QMenu *mnSecretReopen, *mnFolder;
   QToolBar *ToolBarSecret, *ToolBarEdit, *ToolBarOneFile, *ToolBarSafe;
   QWidget *PanelTools, *PanelCommon, *PanelLeft, *PanelView, *TabSheetMessage, *TabSheetFile,
       *TabSheetSafe, *PanelIconLeft;
@@ -225,6 +228,19 @@ class TMainForm : public QMainWindow, public SafeWindowView, public OneFileView,
   zk::IAppParam* params_ = nullptr;
   std::unique_ptr<kvTExplorerExt> explorerExt_;
 };
+
+// One row of the main window's menus (the menu bar's and the tray's): an
+// item, a sub-menu or a separator. The picture and the standard key of an
+// item come from ActionLooks by its object name, as do those of the tool
+// button of the same meaning.
+struct MainMenuRow {
+  const char* parent;  // object name of the menu the row is in; null: the menu bar
+  const char* name;    // object name of the item, or of the sub-menu and its action; null: a separator
+  int32_t text;        // the caption's text id
+  void (*handler)(TMainForm& form, const char* name);  // null: a sub-menu or a separator
+};
+// The rows in the order they show, each after the menu it is in.
+std::span<const MainMenuRow> MainMenuRows();
 
 }  // namespace kiv
 

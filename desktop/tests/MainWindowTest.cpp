@@ -35,6 +35,7 @@
 #include <map>
 #include <set>
 #include <memory>
+#include <vector>
 
 #include "desktop/AboutUnit.h"
 #include "desktop/CommonUnit.h"
@@ -375,6 +376,24 @@ TEST_F(Window, CaptionsAndHintsByIdAndTheFirstShow) {
   EXPECT_EQ(form->Model().Choice().cipherIndex, 1);
   EXPECT_EQ(form->Memo().font().pointSize(), 8);
   EXPECT_FALSE(form->Tray()->IsShown());
+}
+
+// The menus are made from their table: every row in the menu it names, in
+// the table's order, with its caption; a separator where the table has one.
+TEST_F(Window, EveryMenuRowIsWhereItsTableSays) {
+  Make();
+  std::map<std::string, std::vector<std::string>> listed, shown;
+  for (const kiv::MainMenuRow& row : kiv::MainMenuRows())
+    listed[row.parent ? row.parent : "MainFormMenu"].push_back(
+        row.name ? std::string(row.name) + " T" + std::to_string(row.text) : "-");
+  for (const auto& [name, rows] : listed) {
+    QWidget* menu = name == "MainFormMenu" ? static_cast<QWidget*>(form->menuBar())
+                                           : Child<QMenu>(name.c_str());
+    ASSERT_NE(menu, nullptr) << name;
+    for (QAction* a : menu->actions())
+      shown[name].push_back(a->isSeparator() ? "-" : a->objectName().toStdString() + " " + a->text().toStdString());
+  }
+  EXPECT_EQ(shown, listed);
 }
 
 // Every action's and tool button's standard key and picture, in every

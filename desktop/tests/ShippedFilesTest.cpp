@@ -12,10 +12,13 @@
 #include <map>
 #include <regex>
 #include <set>
+#include <span>
 #include <string>
 
+#include "desktop/CarrierTextIds.h"
 #include "desktop/ConfigNames.h"
 #include "desktop/MessageFileTextIds.h"
+#include "desktop/ReplaceAndKeyTextIds.h"
 #include "desktop/SafeTextIds.h"
 #include "desktop/TextIds.h"
 #include "desktop/ToolTextIds.h"
@@ -33,10 +36,12 @@ namespace {
 
 // Every text id declared by name in the desktop's headers (desktop/*TextIds.h
 // and the units' own), read from the sources so that a name added without a
-// text is found.
+// text is found: a row X(kName, id) of a header's list, or a constant
+// declared on its own.
 std::map<int32_t, std::string> DeclaredTextIds() {
   std::map<int32_t, std::string> ids;
-  const std::regex declared(R"rx(inline\s+constexpr\s+int32_t\s+(k\w+)\s*=\s*(\d+)\s*;)rx");
+  const std::regex declared(
+      R"rx(\bX\(\s*(k\w+)\s*,\s*(\d+)\s*\)|inline\s+constexpr\s+int32_t\s+(k\w+)\s*=\s*(\d+)\s*;)rx");
   const std::filesystem::path folder = std::filesystem::path(KIV_DESKTOP_DATA).parent_path();
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
     const std::string name = entry.path().filename().string();
@@ -44,9 +49,11 @@ std::map<int32_t, std::string> DeclaredTextIds() {
     std::ifstream in(entry.path(), std::ios::binary);
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     for (auto it = std::sregex_iterator(text.begin(), text.end(), declared); it != std::sregex_iterator(); ++it) {
-      const int32_t id = std::stoi((*it)[2].str());
-      auto [at, fresh] = ids.emplace(id, (*it)[1].str());
-      EXPECT_TRUE(fresh) << "text " << id << " has two names: " << at->second << " and " << (*it)[1].str();
+      const int at = (*it)[1].matched ? 1 : 3;  // a list's row, or a constant
+      const std::string constant = (*it)[at].str();
+      const int32_t id = std::stoi((*it)[at + 1].str());
+      auto [known, fresh] = ids.emplace(id, constant);
+      EXPECT_TRUE(fresh) << "text " << id << " has two names: " << known->second << " and " << constant;
     }
   }
   return ids;
@@ -77,16 +84,17 @@ class Shipped : public ::testing::Test {
     ASSERT_NE(s, nullptr);
     ASSERT_EQ(t->Load(s), 0);
     s->Release();
-    for (int32_t id : kiv::txt::kDesktopTextIds) {
-      char* text = nullptr;
-      EXPECT_EQ(t->GetText(id, &text), 0) << "text " << id << " is missing";
-      zk_free(text);
-    }
-    for (int32_t id : kiv::txt::kMessageFileTextIds) {
-      char* text = nullptr;
-      EXPECT_EQ(t->GetText(id, &text), 0) << "text " << id << " is missing";
-      zk_free(text);
-    }
+    auto expectEvery = [&](std::span<const int32_t> ids) {
+      for (int32_t id : ids) {
+        char* text = nullptr;
+        EXPECT_EQ(t->GetText(id, &text), 0) << "text " << id << " is missing";
+        zk_free(text);
+      }
+    };
+    expectEvery(kiv::txt::kDesktopTextIds);
+    expectEvery(kiv::txt::kMessageFileTextIds);
+    expectEvery(kiv::txt::kCarrierTextIds);
+    expectEvery(kiv::txt::kReplaceAndKeyTextIds);
     const std::map<int32_t, std::string> declared = DeclaredTextIds();
     EXPECT_GT(declared.size(), 300u);
     for (const auto& [id, name] : declared) {
