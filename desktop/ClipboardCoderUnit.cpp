@@ -80,8 +80,8 @@ TFormClipboardCoder::~TFormClipboardCoder() = default;
 zk::ITextEncoder* TFormClipboardCoder::Encoder() {
   if (!encoder_ && driver_) {
     encoderStatus_ = driver_->CreateTextEncoder(&encoder_);
-    if (encoderStatus_ == 0 && !encoder_) encoderStatus_ = zk::kNullPointer;
-    if (encoderStatus_ != 0) zk::ReleaseAndNull(encoder_.p);
+    if (encoderStatus_ == zk::kOk && !encoder_) encoderStatus_ = zk::kNullPointer;
+    if (encoderStatus_ != zk::kOk) zk::ReleaseAndNull(encoder_.p);
   } else if (!driver_) {
     encoderStatus_ = zk::kNotInitialized;
   }

@@ -143,7 +143,7 @@ PasswordGauge::PasswordGauge(QLineEdit* edit, QWidget* parent) : QObject(edit), 
 void PasswordGauge::Start() {
   if (quality_) return;
   zk::Held<zk::IBase> object;
-  if (ToolkitCreateInstance(zk::id::CipherSetPassword, &object) == 0)
+  if (ToolkitCreateInstance(zk::id::CipherSetPassword, &object) == zk::kOk)
     quality_.p = QueryToolkitInterface<zk::IPassword>(object, zk::id::CryptoIPassword);
   if (!quality_)
     StartFailure(QApplication::applicationName(),

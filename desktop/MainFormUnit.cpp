@@ -102,7 +102,7 @@ void ShowStartNotes(QWidget* owner, zk::ISafeDriverApp* driver) {
   if (!notes) return;
   HeldString text;
   QString shown;
-  if (notes->GetStartNotes(&text) == 0 && text) shown = text.Text();
+  if (notes->GetStartNotes(&text) == zk::kOk && text) shown = text.Text();
   if (shown.isEmpty()) return;
   std::fprintf(stderr, "%s\n", shown.toUtf8().constData());
   QTimer::singleShot(0, owner, [owner, shown] {
@@ -141,17 +141,17 @@ void TMainForm::FormCreate(const EngineSource& engine) {
   {
     // The driver keeps its own reference; the created object goes here.
     zk::Held<zk::IBase> object;
-    if (engine.create(&object) != 0 || !object ||
+    if (engine.create(&object) != zk::kOk || !object ||
         !(driver_ = QueryToolkitInterface<zk::ISafeDriverApp>(object, zk::id::KivISafeDriverApp)))
       StartFailure(caption, "Can not create the object of kvCSafeDriverApp class!", -2);
   }
-  if (driver_->Start() != 0) StartFailure(caption, "Can not initialize the m_Driver object!", -3);
-  if (driver_->GetTextRes(&texts_) != 0 || !texts_)
+  if (driver_->Start() != zk::kOk) StartFailure(caption, "Can not initialize the m_Driver object!", -3);
+  if (driver_->GetTextRes(&texts_) != zk::kOk || !texts_)
     StartFailure(caption, "Can not get the text resource object!", -4);
-  if (driver_->GetAppParam(&params_) != 0 || !params_)
+  if (driver_->GetAppParam(&params_) != zk::kOk || !params_)
     StartFailure(caption, "Can not get the application parametrs object!", -5);
   int32_t copy = 0;
-  if (params_->GetInt("copy_container", &copy) != 0) copy = 0;
+  if (params_->GetInt("copy_container", &copy) != zk::kOk) copy = 0;
   model_.Choice().copyContainer = copy == 1;
   PublishProgramObjects(driver_, texts_, params_);
   InstallPasswordGenerator();
@@ -260,7 +260,7 @@ bool TMainForm::SayIfMissing(const std::string& path) {
 
 int32_t TMainForm::ParamInt(const char* name, int32_t def) const {
   int32_t v = def;
-  if (!params_ || params_->GetInt(name, &v) != 0) return def;
+  if (!params_ || params_->GetInt(name, &v) != zk::kOk) return def;
   return v;
 }
 
@@ -268,7 +268,7 @@ QString TMainForm::ParamString(const char* name, const QString& def) const {
   if (!params_) return def;
   HeldString s;
   QString v;
-  if (params_->GetString(name, &s) == 0 && s) v = s.Text();
+  if (params_->GetString(name, &s) == zk::kOk && s) v = s.Text();
   return v.isEmpty() ? def : v;
 }
 
@@ -781,7 +781,7 @@ void TMainForm::ContentChanged() {
     QString text;
     zk::Held<zk::IMessage> m(QueryToolkitInterface<zk::IMessage>(model_.Content(), zk::id::KivIMessage));
     HeldString t;
-    if (m && m->GetText(&t) == 0 && t) text = t.Text();
+    if (m && m->GetText(&t) == zk::kOk && t) text = t.Text();
     const QSignalBlocker block(MemoMessage);
     MemoMessage->setPlainText(text);
   }

@@ -60,7 +60,7 @@ void FillOneFileView(OneFileView& f) {
   zk::FileContentInfo info{};
   const StatusCode r = file->GetFileInfo(&rawName, &info);
   const std::string name = rawName.Str();
-  if (r != 0) return;
+  if (r != zk::kOk) return;
   zk::ITextRes* texts = f.Texts();
   auto cell = [view](int row, const QString& text) {
     if (QTreeWidgetItem* item = view->topLevelItem(row)) item->setText(1, text);
@@ -119,7 +119,7 @@ void AskFileForNewSecret(OneFileView& f) {
   HeldString name;
   zk::FileContentInfo info{};
   const StatusCode r = file->GetFileInfo(&name, &info);
-  if (r != 0)
+  if (r != zk::kOk)
     CurrentPrompter().Message(f.Owner(), MainWindowCaption(), GetResText(f.Texts(), txt::kNoFileYet),
                               BoxIcon::kInformation, BoxButtons::kOk);
 }
@@ -131,7 +131,7 @@ void OneFileGetClick(OneFileView& f) {
   zk::FileContentInfo info{};
   const StatusCode got = file->GetFileInfo(&rawName, &info);
   const QString name = rawName.Text();
-  if (got != 0) return;
+  if (got != zk::kOk) return;
   const QString title = f.MenuCaption("mnFileGet");
   const QString target = ChooseFileToWrite(f.Owner(), f.Texts(), title, name, QString());
   if (target.isEmpty()) return;

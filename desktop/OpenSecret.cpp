@@ -13,7 +13,7 @@ template <class T>
 T* Query(zk::IBase* object, const char* interfaceId) {
   if (!object) return nullptr;
   void* out = nullptr;
-  if (object->QueryInterface(interfaceId, &out) != 0) return nullptr;
+  if (object->QueryInterface(interfaceId, &out) != zk::kOk) return nullptr;
   return static_cast<T*>(out);
 }
 
@@ -49,7 +49,7 @@ StatusCode OpenSecret::Create(const zk::SecretParams& params) {
   zk::Held<zk::IBase> content;
   const StatusCode r =
       secret_ ? secret_->Create(path_.c_str(), &params, &content) : zk::kNotInitialized;
-  if (r != 0) {
+  if (r != zk::kOk) {
     zk::ReleaseAndNull(content_);
     zk::ReleaseAndNull(secret_);
     return r;
@@ -65,7 +65,7 @@ StatusCode OpenSecret::Open(const zk::SecretParams& params) {
   const std::string path = path_;
   auto call = [s, &path, &params, &content] { return s->Open(path.c_str(), &params, &content); };
   const StatusCode r = view_ ? view_->RunEngine(SecretOperation::kOpen, call) : call();
-  if (r != 0) return r;
+  if (r != zk::kOk) return r;
   AdoptContent(content.Take());
   return r;
 }
@@ -106,7 +106,7 @@ StatusCode OpenSecret::Save() {
   if (kind_ != 1 && kind_ != 3) {
     // Nothing to write: the states are refreshed only.
     Notify(false);
-    return 0;
+    return zk::kOk;
   }
   std::function<StatusCode()> write;
   zk::Held<zk::IMessage> message(Query<zk::IMessage>(kind_ == 1 ? content_ : nullptr,
@@ -117,8 +117,8 @@ StatusCode OpenSecret::Save() {
   if (safe) write = [&safe] { return safe->Commit(); };
   StatusCode r = zk::kNotImplemented;
   if (write) r = view_ ? view_->RunEngine(SecretOperation::kSave, write) : write();
-  if (r != 0 && view_) view_->ShowFailure(SecretOperation::kSave, r);
-  saved_ = SavedAfter(r == 0 ? SecretEvent::kSaved : SecretEvent::kSaveFailed, kind_);
+  if (r != zk::kOk && view_) view_->ShowFailure(SecretOperation::kSave, r);
+  saved_ = SavedAfter(r == zk::kOk ? SecretEvent::kSaved : SecretEvent::kSaveFailed, kind_);
   Notify(false);
   return r;
 }
@@ -160,7 +160,7 @@ bool OpenSecret::Delete() {
   zk::IKivSecret* s = secret_;
   auto call = [s] { return s->Delete(); };
   const StatusCode r = view_ ? view_->RunEngine(SecretOperation::kDelete, call) : call();
-  if (r != 0) {
+  if (r != zk::kOk) {
     if (view_) view_->ShowFailure(SecretOperation::kDelete, r);
     return false;
   }

@@ -88,8 +88,8 @@ TEST(ProgressObject, CancelMakesTheNextReportAnswerMinusFive) {
   });
   EXPECT_TRUE(windowDuringCall);
   EXPECT_EQ(shownPercent, 50);
-  EXPECT_EQ(answers, (std::vector<StatusCode>{0, 0, -5}));
-  EXPECT_EQ(r, -5);
+  EXPECT_EQ(answers, (std::vector<StatusCode>{zk::kOk, zk::kOk, zk::kNegative}));
+  EXPECT_EQ(r, zk::kNegative);
   EXPECT_EQ(kiv::ShownProgressWindow(), nullptr);
   // The next command starts with the flag cleared.
   r = kiv::ProgressRun("t", "x", [&] { return p->OnProgress(100); });
@@ -137,9 +137,9 @@ TEST(ProgressObject, WaitWindowShowsDuringTheCallOnly) {
           f->grab().save(ScreenshotFolder() + "/wait-window.png");
         }
     });
-    return -104;
+    return zk::kReadError;
   });
-  EXPECT_EQ(r, -104);
+  EXPECT_EQ(r, zk::kReadError);
   EXPECT_EQ(shownText, "Saving");
   for (QWidget* w : QApplication::topLevelWidgets())
     EXPECT_FALSE(qobject_cast<kiv::TFormWait*>(w) && w->isVisible());
@@ -177,7 +177,7 @@ TEST(EngineCall, OneCallAtATime) {
   });
   kiv::SetSilent(false);
   EXPECT_EQ(r, 0);
-  EXPECT_EQ(inner, -21);
+  EXPECT_EQ(inner, zk::kInUse);
 }
 
 }  // namespace
