@@ -201,6 +201,8 @@ int32_t NewSecretParamsStep(SecretChainView& f) {
       ShowCarrierRefused(f, Text(f, txt::kCarrierCapacity), c.carrierFormat, carrier.variant);
       return kWizardBack;
     }
+    // The carrier is measured as a file read whole: its file codes show the
+    // file texts, kTooMuch the file of 2 GB or more.
     if (!ShowKeyStorageError(f.Owner(), f.Texts(), rc, Text(f, txt::kCarrierCapacity))) return kWizardBack;
   }
   TFormSecretParams page(f.Texts(), f.Driver(), c.keysCtrl, c.hashIndex, c.cipherIndex, capacity,
