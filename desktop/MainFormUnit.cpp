@@ -677,14 +677,14 @@ void TMainForm::ApplyStates() {
   set("mnFileRename", s.fileRename);
   set("mnFolder", s.folder);
   for (QAction* a : mnFolder->actions()) a->setEnabled(s.folder);
-  ToolBarEdit->setVisible(s.shownToolBar == 1);
-  ToolBarOneFile->setVisible(s.shownToolBar == 2);
-  ToolBarSafe->setVisible(s.shownToolBar == 3);
+  ToolBarEdit->setVisible(s.shownToolBar == OpenKind::kMessage);
+  ToolBarOneFile->setVisible(s.shownToolBar == OpenKind::kFile);
+  ToolBarSafe->setVisible(s.shownToolBar == OpenKind::kSafe);
   // Tool buttons: those of the shown bar on, then the saved flag, the
   // clipboard and the selection.
-  for (QAction* a : ToolBarEdit->actions()) a->setEnabled(s.shownToolBar == 1);
-  for (QAction* a : ToolBarOneFile->actions()) a->setEnabled(s.shownToolBar == 2);
-  for (QAction* a : ToolBarSafe->actions()) a->setEnabled(s.shownToolBar == 3);
+  for (QAction* a : ToolBarEdit->actions()) a->setEnabled(s.shownToolBar == OpenKind::kMessage);
+  for (QAction* a : ToolBarOneFile->actions()) a->setEnabled(s.shownToolBar == OpenKind::kFile);
+  for (QAction* a : ToolBarSafe->actions()) a->setEnabled(s.shownToolBar == OpenKind::kSafe);
   set("tlbSaveSecret", s.tlbSave);
   set("tlbEditCut", s.tlbCut);
   set("tlbEditCopy", s.tlbCopy);
@@ -707,12 +707,12 @@ void TMainForm::ShowTitle() {
 }
 
 void TMainForm::TimerMonitorTimer() {
-  const int32_t openKind = model_.Kind();
-  if (openKind != 0 && Action("mnEdit")->isEnabled() &&
+  const OpenKind openKind = model_.Kind();
+  if (openKind != OpenKind::kNone && Action("mnEdit")->isEnabled() &&
       (Action("tlbEditPaste")->isEnabled() != ClipboardHasText() ||
        Action("tlbEditCut")->isEnabled() != MemoMessage->textCursor().hasSelection()))
     ApplyStates();
-  if (openKind != 0) {
+  if (openKind != OpenKind::kNone) {
     // The menu item and the tool button alike: the button only forwards
     // to the item, which does nothing while disabled.
     for (const char* name : {"tlbSaveSecret", "mnSecretSave"}) {
@@ -723,7 +723,7 @@ void TMainForm::TimerMonitorTimer() {
 }
 
 void TMainForm::MemoMessageChange() {
-  if (model_.Kind() != 1) return;
+  if (model_.Kind() != OpenKind::kMessage) return;
   // The model applies the states when the flag goes off; whatever cleared
   // the flag before, Save must follow it now.
   model_.Changed();
@@ -732,16 +732,17 @@ void TMainForm::MemoMessageChange() {
     ApplyStates();
 }
 
-void TMainForm::ShowView(int32_t kind) {
-  PageControlView->setCurrentIndex(kind - 1);
+void TMainForm::ShowView(OpenKind kind) {
+  // The pages stand in the kinds' order: message, one file, safe.
+  PageControlView->setCurrentIndex(static_cast<int>(kind) - 1);
   PageControlView->show();
-  PanelLeft->setVisible(kind == 3);
-  MainSplitter->handle(1)->setVisible(kind == 3);
+  PanelLeft->setVisible(kind == OpenKind::kSafe);
+  MainSplitter->handle(1)->setVisible(kind == OpenKind::kSafe);
   // The shown content takes the keyboard: the message's text, the file's
   // rows, the safe's list.
-  if (kind == 1) MemoMessage->setFocus(Qt::OtherFocusReason);
-  else if (kind == 2) ListViewOneFile->setFocus(Qt::OtherFocusReason);
-  else if (kind == 3) ListViewSafe->setFocus(Qt::OtherFocusReason);
+  if (kind == OpenKind::kMessage) MemoMessage->setFocus(Qt::OtherFocusReason);
+  else if (kind == OpenKind::kFile) ListViewOneFile->setFocus(Qt::OtherFocusReason);
+  else if (kind == OpenKind::kSafe) ListViewSafe->setFocus(Qt::OtherFocusReason);
 }
 
 void TMainForm::HideView() {
@@ -757,14 +758,14 @@ void TMainForm::UpdateReadOnlyNote() {
   StatusPanel1->setText(readOnly ? GetResText(texts_, txt::kReadOnly) : QString());
 }
 
-void TMainForm::ShowSecret(zk::IKivSecret* s, zk::IBase* c, int32_t kind, const std::string& path,
+void TMainForm::ShowSecret(zk::IKivSecret* s, zk::IBase* c, OpenKind kind, const std::string& path,
                            bool created) {
   model_.Show(s, c, kind, path, created);
 }
 
 void TMainForm::ContentChanged() {
-  const int32_t kind = model_.Kind();
-  if (kind == 0) {
+  const OpenKind kind = model_.Kind();
+  if (kind == OpenKind::kNone) {
     // The shown secret was closed.
     StatusPanel0->clear();
     RefreshSafeView(*this);
@@ -777,7 +778,7 @@ void TMainForm::ContentChanged() {
     StatusPanel1->clear();
     return;
   }
-  if (kind == 1) {
+  if (kind == OpenKind::kMessage) {
     QString text;
     zk::Held<zk::IMessage> m(QueryToolkitInterface<zk::IMessage>(model_.Content(), zk::id::KivIMessage));
     HeldString t;
@@ -786,11 +787,11 @@ void TMainForm::ContentChanged() {
     MemoMessage->setPlainText(text);
   }
   ShowView(kind);
-  if (kind == 2) FillOneFileView(*this);
+  if (kind == OpenKind::kFile) FillOneFileView(*this);
   RefreshSafeView(*this);
   // A safe whose catalogue held entries no file here can take shows the
   // rest and names those.
-  if (kind == 3) ShowSafeLeftOut(*this, model_.Content());
+  if (kind == OpenKind::kSafe) ShowSafeLeftOut(*this, model_.Content());
   if (model_.Choice().carrierFormat == zk::kFormatSecretFile)
     recent_.Add(QString::fromStdString(model_.Path()));
   UpdateReadOnlyNote();

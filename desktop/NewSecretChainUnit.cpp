@@ -80,7 +80,7 @@ void EmptySaveFailed(SecretChainView& f, StatusCode rc) {
 // The content is shown by kind; a message's text is read into the view. A
 // new message or file is first written empty into its file or carrier.
 void ShowContent(SecretChainView& f, bool isNew) {
-  int32_t kind = 0;
+  OpenKind kind = OpenKind::kNone;
   if (f.Model().Choice().contentKind == zk::kContentMessage) {
     zk::Held<zk::IMessage> m(QueryToolkitInterface<zk::IMessage>(f.Model().Content(), zk::id::KivIMessage));
     if (!m) return;
@@ -93,7 +93,7 @@ void ShowContent(SecretChainView& f, bool isNew) {
       StatusCode rc = m->GetText(&text);
       if (!ShowToolkitError(f.Owner(), f.Texts(), rc, QString())) return;
     }
-    kind = 1;
+    kind = OpenKind::kMessage;
   } else if (f.Model().Choice().contentKind == zk::kContentFile) {
     zk::Held<zk::IKivFile> file(QueryToolkitInterface<zk::IKivFile>(f.Model().Content(), zk::id::KivIKivFile));
     if (!file) return;
@@ -101,10 +101,10 @@ void ShowContent(SecretChainView& f, bool isNew) {
       const StatusCode rc = file->LoadFromDisk(nullptr, 0, nullptr);
       if (rc != zk::kOk) return EmptySaveFailed(f, rc);
     }
-    kind = 2;
+    kind = OpenKind::kFile;
     if (isNew) Post(f, chain::kAskFile);
   } else {
-    kind = 3;
+    kind = OpenKind::kSafe;
   }
   // The model shows the secret it holds; the window's views follow.
   f.Model().ShowHeld(kind, isNew);

@@ -108,12 +108,12 @@ void OneFileAddClick(OneFileView& f) {
 }
 
 void AskFileForNewSecret(OneFileView& f) {
-  if (f.Model().Kind() != 2) {
+  if (f.Model().Kind() != OpenKind::kFile) {
     f.ContentCommand("mnFileAdd");
     return;
   }
   OneFileAddClick(f);
-  if (f.Model().Kind() != 2) return;
+  if (f.Model().Kind() != OpenKind::kFile) return;
   zk::Held<zk::IKivFile> file(ShownFile(f));
   if (!file) return;
   HeldString name;
@@ -157,7 +157,7 @@ bool RunOneFileCommand(OneFileView& f, const QString& name) {
     tlbExplorerClick();
     return true;
   }
-  if (f.Model().Kind() != 2) return false;
+  if (f.Model().Kind() != OpenKind::kFile) return false;
   if (name == QLatin1String("mnFileAdd")) OneFileAddClick(f);
   else if (name == QLatin1String("mnFileGet")) OneFileGetClick(f);
   else return false;

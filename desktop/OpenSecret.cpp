@@ -70,12 +70,12 @@ StatusCode OpenSecret::Open(const zk::SecretParams& params) {
   return r;
 }
 
-void OpenSecret::ShowHeld(int32_t kind, bool created) {
+void OpenSecret::ShowHeld(OpenKind kind, bool created) {
   const std::string path = path_;
   Show(std::exchange(secret_, nullptr), std::exchange(content_, nullptr), kind, path, created);
 }
 
-void OpenSecret::Show(zk::IKivSecret* secret, zk::IBase* content, int32_t kind,
+void OpenSecret::Show(zk::IKivSecret* secret, zk::IBase* content, OpenKind kind,
                       const std::string& path, bool created) {
   // The held references go; the caller handed over one of each (even of
   // the same objects).
@@ -91,7 +91,7 @@ void OpenSecret::Show(zk::IKivSecret* secret, zk::IBase* content, int32_t kind,
 }
 
 void OpenSecret::Changed() {
-  if (kind_ == 0) return;
+  if (kind_ == OpenKind::kNone) return;
   const bool was = saved_;
   saved_ = SavedAfter(SecretEvent::kChanged, kind_);
   if (was != saved_) Notify(false);
@@ -103,15 +103,15 @@ void OpenSecret::Written() {
 }
 
 StatusCode OpenSecret::Save() {
-  if (kind_ != 1 && kind_ != 3) {
+  if (!SaveWrites(kind_)) {
     // Nothing to write: the states are refreshed only.
     Notify(false);
     return zk::kOk;
   }
   std::function<StatusCode()> write;
-  zk::Held<zk::IMessage> message(Query<zk::IMessage>(kind_ == 1 ? content_ : nullptr,
+  zk::Held<zk::IMessage> message(Query<zk::IMessage>(kind_ == OpenKind::kMessage ? content_ : nullptr,
                                                      zk::id::KivIMessage));
-  zk::Held<zk::ISafe> safe(Query<zk::ISafe>(kind_ == 3 ? content_ : nullptr, zk::id::KivISafe));
+  zk::Held<zk::ISafe> safe(Query<zk::ISafe>(kind_ == OpenKind::kSafe ? content_ : nullptr, zk::id::KivISafe));
   const std::string text = message && view_ ? view_->MessageText() : std::string();
   if (message) write = [&message, &text] { return message->SetText(text.c_str()); };
   if (safe) write = [&safe] { return safe->Commit(); };
@@ -124,13 +124,13 @@ StatusCode OpenSecret::Save() {
 }
 
 bool OpenSecret::OfferSave(bool forced) {
-  if (saved_ || kind_ == 0) return true;
+  if (saved_ || kind_ == OpenKind::kNone) return true;
   const SaveAnswer a = view_ ? view_->AskSaveChanges(!forced) : SaveAnswer::kCancel;
   if (a == SaveAnswer::kCancel) return false;
   if (a == SaveAnswer::kYes) {
     Save();
     // A failed save keeps the secret and stops what asked for the close.
-    if (!saved_ && kind_ != 2 && !forced) return false;
+    if (!saved_ && SaveWrites(kind_) && !forced) return false;
   }
   return true;
 }
@@ -147,8 +147,8 @@ void OpenSecret::Discard() {
     secret_->Close();
     zk::ReleaseAndNull(secret_);
   }
-  saved_ = SavedAfter(SecretEvent::kClosed, 0);
-  kind_ = 0;
+  saved_ = SavedAfter(SecretEvent::kClosed, OpenKind::kNone);
+  kind_ = OpenKind::kNone;
   path_.clear();
   Notify(true);
 }

@@ -251,7 +251,7 @@ bool RunSafeCommand(SafeWindowView& f, const QString& name) {
       {"mnFileView", SafeFileView},         {"mnFolderAdd", SafeAddFolder},
       {"mnFolderGet", SafeGet},             {"mnFileAdd", SafeAddFiles},
       {"mnFileGet", SafeGet}};
-  if (f.Model().Kind() != 3) return false;
+  if (f.Model().Kind() != OpenKind::kSafe) return false;
   for (const auto& [n, run] : commands)
     if (name == n) {
       run(f);

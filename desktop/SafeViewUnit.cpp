@@ -75,7 +75,7 @@ bool DecodeItems(const QByteArray& b, std::string& current, std::vector<SafeItem
 }  // namespace
 
 zk::ISafe* ShownSafe(const OpenSecret& model) {
-  if (model.Kind() != 3 || !model.Content()) return nullptr;
+  if (model.Kind() != OpenKind::kSafe || !model.Content()) return nullptr;
   return QueryToolkitInterface<zk::ISafe>(model.Content(), zk::id::KivISafe);
 }
 

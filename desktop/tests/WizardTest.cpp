@@ -166,7 +166,7 @@ TEST_F(Chains, MessageInACopiedBmpGetsItsRecordByteForByte) {
   EXPECT_EQ(ReadAll(Path("copy x.bmp")), "an older copy");
   EXPECT_EQ(ReadAll(Path("copy copy x.bmp")), "BM original carrier bytes");
   EXPECT_TRUE(form->Model().Choice().password.empty());
-  EXPECT_EQ(form->Model().Kind(), 1);
+  EXPECT_EQ(form->Model().Kind(), kiv::OpenKind::kMessage);
   EXPECT_TRUE(form->Model().Choice().copyContainer);
   // A carrier secret ends with the carrier warning.
   EXPECT_EQ(script.seen, (std::vector<std::string>{"FormSecretType", "ContainerTypeForm",
@@ -239,7 +239,7 @@ TEST_F(Chains, TextWithoutASecretAsksThePasswordOfAMessage) {
   ASSERT_EQ(log.opened.size(), 1u);
   EXPECT_EQ(Bytes(log.opened[0]), Record(1, 0, 16, 0, 0, 0, "abc"));
   EXPECT_EQ(form->Memo().toPlainText(), "opened text");
-  EXPECT_EQ(form->Model().Kind(), 1);
+  EXPECT_EQ(form->Model().Kind(), kiv::OpenKind::kMessage);
   EXPECT_TRUE(form->Model().Choice().password.empty());
 }
 
@@ -295,7 +295,7 @@ TEST_F(Chains, OpenFromAnotherProcessOpensTheFirstName) {
   Run();
   EXPECT_EQ(log.calls, (std::vector<std::string>{"probe " + Path("a.kvs") + " 1",
                                                  "open " + Path("a.kvs")}));
-  EXPECT_EQ(form->Model().Kind(), 1);
+  EXPECT_EQ(form->Model().Kind(), kiv::OpenKind::kMessage);
   EXPECT_EQ(form->Model().Path(), Path("a.kvs"));
   // With no name it does nothing.
   log.calls.clear();
@@ -322,7 +322,7 @@ TEST_F(Chains, NewSecretInAnMp3FromAnotherProcess) {
   EXPECT_EQ(Bytes(log.created[0]), Record(1, 0, 33, 2, 3, 1, "pw3"));
   EXPECT_FALSE(fs::exists(Path("copy song.mp3")));
   EXPECT_EQ(ReadAll(carrier), "ID3 sound");
-  EXPECT_EQ(form->Model().Kind(), 1);
+  EXPECT_EQ(form->Model().Kind(), kiv::OpenKind::kMessage);
   EXPECT_TRUE(form->Model().Choice().password.empty());
 }
 
