@@ -255,12 +255,6 @@ void BringUpPasswordGenerator() {
   w->show();
 }
 
-void WirePasswordGeneratorButton(QToolButton* button) {
-  QObject::connect(button, &QToolButton::clicked, button,
-                   [button] { OpenPasswordGenerator(button->window()); });
-  TabPastGeneratorButton(button);
-}
-
 void InstallPasswordGenerator() {
   SetPasswordGenerator([](QWidget*) { BringUpPasswordGenerator(); });
 }
