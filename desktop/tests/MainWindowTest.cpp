@@ -637,7 +637,7 @@ TEST_F(Window, DeleteAsksByMediumAndKeepsTheViewWhenItFails) {
   } cases[] = {{zk::kFormatSecretFile, "T803"}, {zk::kFormatBMP, "T819"}};
   for (const Case& c : cases) {
     desktoptest::FakeSecret* s = Show(OpenKind::kMessage, c.format);
-    s->deleteResult = -105;
+    s->deleteResult = zk::kWriteError;
     prompter.Clear();
     prompter.AnswerBox(BoxAnswer::kYes);
     form->mnSecretDeleteClick();
@@ -667,7 +667,7 @@ TEST_F(Window, CloseAsksAndAFailingSaveKeepsTheSecret) {
   desktoptest::FakeSecret* s = Show(OpenKind::kMessage);
   const int saves = driver->params->saves;
   form->Memo().appendPlainText("x");
-  message->setResult = -105;
+  message->setResult = zk::kWriteError;
   prompter.AnswerBox(BoxAnswer::kYes);
   EXPECT_FALSE(form->mnSecretCloseClick());
   EXPECT_EQ(prompter.Calls()[0].text, "T800");

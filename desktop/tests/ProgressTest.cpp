@@ -38,12 +38,12 @@ TEST(ProgressObject, QueryInterfaceAndCounts) {
     StatusCode result;
     bool self;
   } cases[] = {
-      {nullptr, -2, false},
-      {"std.IBase", 0, true},
-      {"arc.IProgress", 0, true},
-      {"stream.IStream", -7, false},
-      {"arc.IProgres", -7, false},
-      {"ARC.IPROGRESS", -7, false},
+      {nullptr, zk::kInvalidArg, false},
+      {"std.IBase", zk::kOk, true},
+      {"arc.IProgress", zk::kOk, true},
+      {"stream.IStream", zk::kNotImplemented, false},
+      {"arc.IProgres", zk::kNotImplemented, false},
+      {"ARC.IPROGRESS", zk::kNotImplemented, false},
   };
   int32_t expected = 1;
   for (const Case& c : cases) {
@@ -54,7 +54,7 @@ TEST(ProgressObject, QueryInterfaceAndCounts) {
     if (c.self) ++expected;
     EXPECT_EQ(p->GetRefCount(), expected);
   }
-  EXPECT_EQ(p->QueryInterface("std.IBase", nullptr), -2);
+  EXPECT_EQ(p->QueryInterface("std.IBase", nullptr), zk::kInvalidArg);
   EXPECT_EQ(p->AddRef(), expected + 1);
   EXPECT_EQ(p->Release(), expected);
   while (p->GetRefCount() > 1) p->Release();

@@ -227,7 +227,7 @@ TEST_F(Chains, OpenOfAnUnknownExtensionWarnsAndKeepsNoSecret) {
 }
 
 TEST_F(Chains, TextWithoutASecretAsksThePasswordOfAMessage) {
-  log.probeResult = -14;
+  log.probeResult = zk::kInvalidFormat;
   log.probeContent = 3;
   script.pages = {[](QDialog* d) {
     Find<QLineEdit>(d, "LabeledEditPasswd")->setText("abc");
@@ -254,7 +254,7 @@ TEST_F(Chains, CancelledOpenReleasesTheSecret) {
 
 TEST_F(Chains, RsaOpenWithoutAFittingKeyShows817) {
   log.probeKeyKind = 1;
-  log.openResult = -13;
+  log.openResult = zk::kAccessDenied;
   driver->keys->AddRef();
   form->Model().Choice().keysCtrl = driver->keys;
   kiv::OpenSecretPath(*form, Path("a.kvs"));
@@ -480,8 +480,8 @@ TEST(Pages, RsaRecordTakesTheCheckedPublicKeyBlob) {
   ASSERT_EQ(kiv::FillRsaParams(p, 3, 48, 2, 5, keys, 0, 1), 0);
   EXPECT_EQ(Bytes(p), Record(3, 1, 48, 2, 5, 1, "BLOB"));
   EXPECT_EQ(keys->blobAsked, std::pair(0, 1));
-  keys->blobResult = -16;
-  EXPECT_EQ(kiv::FillRsaParams(p, 3, 48, 2, 5, keys, 0, 1), -16);
+  keys->blobResult = zk::kOutOfRange;
+  EXPECT_EQ(kiv::FillRsaParams(p, 3, 48, 2, 5, keys, 0, 1), zk::kOutOfRange);
   EXPECT_NE(kiv::FillRsaParams(p, 3, 48, 2, 5, nullptr, 0, 1), 0);
   keys->Release();
 }
