@@ -315,13 +315,13 @@ struct AddWalk : Walk {
       r.changed = true;
       r.written.push_back(disk);
       added.insert(SafeJoin(folder, name));
-      if (!aside.empty() && (rc = safe->DeleteFile(SafeJoin(folder, aside).c_str())) != 0)
+      if (!aside.empty() && (rc = safe->DeleteFile(SafeJoin(folder, aside).c_str())) != zk::kOk)
         r.failed.push_back({SafeJoin(folder, aside), TreeReason::kEngine, rc, false, 0});
       return;
     }
     Answer(disk, rc);
     if (aside.empty()) return;
-    if ((rc = safe->RenameFile(SafeJoin(folder, aside).c_str(), stored.c_str())) != 0) {
+    if ((rc = safe->RenameFile(SafeJoin(folder, aside).c_str(), stored.c_str())) != zk::kOk) {
       // Kept under the spare name: the safe did change.
       r.changed = true;
       r.failed.push_back({SafeJoin(folder, aside), TreeReason::kEngine, rc, false, 0});

@@ -223,7 +223,7 @@ bool TFormCheckSign::Start() {
   zk::KeyInfo info{};
   StatusCode k = isPair == 1 ? keys_->GetPrivateKeyInfo(uint32_t(index), &info)
                              : keys_->GetPublicKeyInfo(uint32_t(index), &info);
-  if (k != 0) info = zk::KeyInfo{};
+  if (k != zk::kOk) info = zk::KeyInfo{};
   ListViewSign->clear();
   AddRow(GetResText(texts_, txt::kSignatureFileRow), signaturePath_);
   AddRow(GetResText(texts_, txt::kSignedFileRow), signedName_);
