@@ -128,9 +128,8 @@ namespace {
 // read or written whole, the key storage's or a carrier being measured
 // (ShowKeyStorageError; 0: the code has no file text and reads as the
 // operation's). kTooMuch is the code whose meaning moves with it: after an
-// operation under a password or key it is most often a wrong one, whose
-// decoded lengths are then garbage, else data too large; for a file read
-// whole it is a file of 2 GB or more.
+// operation it tells of a wrong password or key or of data too large; for
+// a file read whole, of a wrong password or a file of 2 GB or more.
 struct StatusTextRow {
   StatusCode code;
   int32_t operation;
