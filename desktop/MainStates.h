@@ -13,7 +13,9 @@ enum class OpenKind : int32_t { kNone = 0, kMessage = 1, kFile = 2, kSafe = 3 };
 // Whether Save writes the kind's content: a message and a safe hold changes
 // the window has to write; a one-file secret is written by each change
 // itself, so it never has anything to save.
-constexpr bool SaveWrites(OpenKind kind) { return kind == OpenKind::kMessage || kind == OpenKind::kSafe; }
+constexpr bool SaveWrites(OpenKind kind) {
+  return kind == OpenKind::kMessage || kind == OpenKind::kSafe;
+}
 
 struct MainStateInput {
   OpenKind openKind = OpenKind::kNone;
