@@ -84,7 +84,7 @@ void TFormWarning::done(int r) {
 
 void ShowWarning(QWidget* owner, zk::ITextRes* texts, zk::IAppParam* params, int32_t textId) {
   int32_t next = 1;
-  if (!params || params->GetInt("next_show", &next) != 0) next = 1;
+  if (!params || params->GetInt("next_show", &next) != zk::kOk) next = 1;
   if (next == 0) return;
   TFormWarning w(texts, params, textId, owner);
   RunModal(&w);
@@ -96,7 +96,7 @@ void ShowHelpContents(QWidget* owner, zk::ITextRes* texts, zk::IAppParam* params
   auto read = [params](const std::string& name) {
     QString v;
     HeldString s;
-    if (params && params->GetString(name.c_str(), &s) == 0 && s) v = s.Text();
+    if (params && params->GetString(name.c_str(), &s) == zk::kOk && s) v = s.Text();
     return v;
   };
   QString lang = read("lang_cur");

@@ -40,14 +40,10 @@ TFormClipboardCoder::TFormClipboardCoder(zk::ITextRes* texts, zk::ISafeDriverApp
   MemoText->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   layout->addWidget(MemoText, 1);
   auto* form = new QFormLayout;
-  LabeledEditPass = new QLineEdit(this);
-  LabeledEditPass->setObjectName("LabeledEditPass");
-  MakePasswordEdit(LabeledEditPass);
-  sbGenPass = MakeGeneratorButton(texts, this);
-  auto* row = new QHBoxLayout;
-  row->addWidget(LabeledEditPass, 1);
-  row->addWidget(sbGenPass);
-  form->addRow(GetResText(texts, txt::kCoderPassword), row);
+  const PasswordRow passRow = MakePasswordRow(texts, this, "LabeledEditPass");
+  LabeledEditPass = passRow.edit;
+  sbGenPass = passRow.generator;
+  form->addRow(GetResText(texts, txt::kCoderPassword), passRow.row);
   layout->addLayout(form);
   BitBtnEncode = MakeDialogButton(GetResText(texts, txt::kCoderEncode), "BitBtnEncode", this,
                                   EnterKey::kNever);
@@ -80,8 +76,8 @@ TFormClipboardCoder::~TFormClipboardCoder() = default;
 zk::ITextEncoder* TFormClipboardCoder::Encoder() {
   if (!encoder_ && driver_) {
     encoderStatus_ = driver_->CreateTextEncoder(&encoder_);
-    if (encoderStatus_ == 0 && !encoder_) encoderStatus_ = zk::kNullPointer;
-    if (encoderStatus_ != 0) zk::ReleaseAndNull(encoder_.p);
+    if (encoderStatus_ == zk::kOk && !encoder_) encoderStatus_ = zk::kNullPointer;
+    if (encoderStatus_ != zk::kOk) zk::ReleaseAndNull(encoder_.p);
   } else if (!driver_) {
     encoderStatus_ = zk::kNotInitialized;
   }

@@ -69,7 +69,7 @@ QString GetResText(zk::ITextRes* texts, int32_t id) {
   if (!texts) return {};
   HeldString s;
   StatusCode r = texts->GetText(id, &s);
-  QString text = (r == 0 && s) ? s.Text() : QString();
+  QString text = (r == zk::kOk && s) ? s.Text() : QString();
   return text;
 }
 
@@ -121,40 +121,56 @@ QString FormatSystemDateTime(zk::ITextRes* texts, const zk::PgpCalendarTime& t) 
   return FormatDateTime(texts, t.year, int32_t(t.month) - 1, t.day, t.hour, t.minute, t.second);
 }
 
-int32_t ToolkitErrorTextId(StatusCode code) {
-  switch (code) {
-    case 0: return 0;
-    case -4: return txt::kErrNoMemory;
-    case -6: return txt::kErrNotFound;
-    case -7: return txt::kErrNotAvailable;
-    case -13:
-    case -19: return txt::kErrAccessDenied;
-    case -14: return txt::kErrBadFormat;
-    case -15: return txt::kErrWrongPassword;
-    case -18: return txt::kErrNewerVersion;
-    case -22: return txt::kErrBadHeader;
-    case -101: return txt::kErrCannotOpen;
-    case -103: return txt::kErrTruncated;
-    case -104: return txt::kErrCannotRead;
-    case -105: return txt::kErrCannotWrite;
-    case -402: return txt::kErrBadDigest;
-    case -10: return txt::kErrAlreadyExists;
-    default: return txt::kErrFailed;
-  }
+namespace {
+
+// The text of every status code that has one of its own, by what failed:
+// an operation of the engine or the toolkit (ShowToolkitError), or a file
+// read or written whole, the key storage's or a carrier being measured
+// (ShowKeyStorageError; 0: the code has no file text and reads as the
+// operation's). kTooMuch is the code whose meaning moves with it: after an
+// operation it tells of a wrong password or key or of data too large; for
+// a file read whole, of a wrong password or a file of 2 GB or more.
+struct StatusTextRow {
+  StatusCode code;
+  int32_t operation;
+  int32_t wholeFile;
+};
+constexpr StatusTextRow kStatusTexts[] = {
+    {zk::kNoMemory, txt::kErrNoMemory, 0},
+    {zk::kNotFound, txt::kErrNotFound, 0},
+    {zk::kNotImplemented, txt::kErrNotAvailable, 0},
+    {zk::kAccessDenied, txt::kErrAccessDenied, 0},
+    {zk::kNoMessages, txt::kErrAccessDenied, 0},
+    {zk::kInvalidFormat, txt::kErrBadFormat, txt::kStorageDamaged},
+    {zk::kTooMuch, txt::kErrWrongPassword, txt::kFileTooLarge},
+    {zk::kBadVersion, txt::kErrNewerVersion, txt::kStorageNewerVersion},
+    {zk::kHeaderCheck, txt::kErrBadHeader, txt::kStorageBadHeader},
+    {zk::kCannotOpen, txt::kErrCannotOpen, txt::kCannotOpenFile},
+    {zk::kEndOfStream, txt::kErrTruncated, txt::kStorageDamaged},
+    {zk::kReadError, txt::kErrCannotRead, txt::kReadFailed},
+    {zk::kWriteError, txt::kErrCannotWrite, txt::kWriteFailed},
+    {zk::kDigestMismatch, txt::kErrBadDigest, 0},
+    {zk::kAlreadyExists, txt::kErrAlreadyExists, 0},
+};
+
+const StatusTextRow* FindStatusTexts(StatusCode code) {
+  for (const StatusTextRow& r : kStatusTexts)
+    if (r.code == code) return &r;
+  return nullptr;
 }
 
-int32_t KeyStorageErrorTextId(StatusCode code) {
-  switch (code) {
-    case -14:
-    case -103: return txt::kStorageDamaged;
-    case -15: return txt::kFileTooLarge;
-    case -18: return txt::kStorageNewerVersion;
-    case -22: return txt::kStorageBadHeader;
-    case -101: return txt::kCannotOpenFile;
-    case -104: return txt::kReadFailed;
-    case -105: return txt::kWriteFailed;
-    default: return ToolkitErrorTextId(code);
-  }
+// The file text of a code, 0 when it has none of its own.
+int32_t WholeFileTextId(StatusCode code) {
+  const StatusTextRow* row = FindStatusTexts(code);
+  return row ? row->wholeFile : 0;
+}
+
+}  // namespace
+
+int32_t ToolkitErrorTextId(StatusCode code) {
+  if (code == zk::kOk) return 0;
+  const StatusTextRow* row = FindStatusTexts(code);
+  return row ? row->operation : txt::kErrFailed;
 }
 
 void ShowPasswordQuality(zk::IPassword* quality, const QString& password, QProgressBar* bar,
@@ -354,7 +370,7 @@ void FitTitleAndLine(QWidget* dialog, int chars) {
 }
 
 bool ShowToolkitError(QWidget* owner, zk::ITextRes* texts, StatusCode code, const QString& prefix) {
-  if (code == 0) return true;
+  if (code == zk::kOk) return true;
   QString text = GetResText(texts, ToolkitErrorTextId(code));
   // A refused staging folder: which folder, and why.
   if (code == zk::kCannotOpen) {
@@ -379,7 +395,7 @@ QString CarrierShortfallText(zk::ITextRes* texts, zk::IBase* secret) {
       secret ? QueryToolkitInterface<zk::ICarrierCheck>(secret, zk::id::KivICarrierCheck) : nullptr);
   int32_t kind = 0;
   uint64_t capacity = 0, needed = 0;
-  if (!check || check->GetShortfall(&kind, &capacity, &needed) != 0) return {};
+  if (!check || check->GetShortfall(&kind, &capacity, &needed) != zk::kOk) return {};
   for (const CarrierKindText& k : kCarrierTooSmall)
     if (k.kind == kind)
       return GetResText(texts, k.text)
@@ -401,14 +417,11 @@ bool ShowSecretError(QWidget* owner, zk::ITextRes* texts, zk::IBase* secret, Sta
 
 bool ShowKeyStorageError(QWidget* owner, zk::ITextRes* texts, StatusCode code,
                          const QString& caption) {
-  if (code == 0) return true;
-  switch (code) {
-    case -14: case -103: case -15: case -18: case -22: case -101: case -104: case -105:
-      ErrorBox(owner, caption, GetResText(texts, KeyStorageErrorTextId(code)));
-      return false;
-    default:
-      return ShowToolkitError(owner, texts, code, caption);
-  }
+  if (code == zk::kOk) return true;
+  const int32_t own = WholeFileTextId(code);
+  if (!own) return ShowToolkitError(owner, texts, code, caption);
+  ErrorBox(owner, caption, GetResText(texts, own));
+  return false;
 }
 
 bool MayReplaceFile(QWidget* owner, zk::ITextRes* texts, const QString& caption, const QString& path) {
@@ -442,8 +455,8 @@ bool OpenKeyStorage(QWidget* owner, zk::ITextRes* texts, zk::ISafeDriverApp* dri
                     zk::IKeysCtrl*& keys) {
   if (keys) return true;
   zk::Held<zk::IKeysCtrl> ctrl;
-  if (!driver || driver->GetKeysCtrl(&ctrl) != 0 || !ctrl) return false;
-  const bool exists = ctrl->StorageExists() == 0;
+  if (!driver || driver->GetKeysCtrl(&ctrl) != zk::kOk || !ctrl) return false;
+  const bool exists = ctrl->StorageExists() == zk::kOk;
   for (;;) {
     bool accepted = false;
     std::string password;

@@ -53,16 +53,19 @@ QString FormatTmDateTime(zk::ITextRes* texts, const zk::CalendarTime& t);
 // The OpenPGP key information's record (full year, month 1-12).
 QString FormatSystemDateTime(zk::ITextRes* texts, const zk::PgpCalendarTime& t);
 
+// A status code's text depends on what failed; one table in CommonUnit.cpp
+// holds both: an operation of the engine or the toolkit (ShowToolkitError)
+// and a file read or written whole (ShowKeyStorageError). They differ in
+// the file codes and in kTooMuch: after an operation under a password or
+// key "the password or key is wrong, or the data is too large", for a file
+// "the password is wrong, or the file is too large (2 GB or more)".
+
 // The text id ShowToolkitError shows for a code (0 for code 0).
 int32_t ToolkitErrorTextId(StatusCode code);
-// The text id ShowKeyStorageError shows for a code (0 for code 0).
-int32_t KeyStorageErrorTextId(StatusCode code);
 
 // True for 0; otherwise an error box "prefix" CR " " text of the code,
 // captioned with the main window's caption, and false.
 bool ShowToolkitError(QWidget* owner, zk::ITextRes* texts, StatusCode code, const QString& prefix);
-// True for 0; the key storage's own codes show their text under caption;
-// every other code goes to ShowToolkitError with caption as prefix.
 // The text of a refused carrier: the row of kCarrierRefusals for the
 // format and the variant the engine recognised, else the format's row for
 // any other refusal, else the text of an unknown or damaged format.
@@ -75,6 +78,10 @@ QString CarrierShortfallText(zk::ITextRes* texts, zk::IBase* secret);
 // told with both sizes, every other code as ShowToolkitError tells it.
 bool ShowSecretError(QWidget* owner, zk::ITextRes* texts, zk::IBase* secret, StatusCode code,
                      const QString& prefix);
+// For a file read or written whole (the key storage's, a carrier being
+// measured): true for 0; a code with a file text of its own shows that text
+// alone under caption; every other code goes to ShowToolkitError with
+// caption as prefix.
 bool ShowKeyStorageError(QWidget* owner, zk::ITextRes* texts, StatusCode code,
                          const QString& caption);
 

@@ -113,7 +113,7 @@ bool CopyContainerFile(const std::string& source, const std::string& target, zk:
   const CopyRead read = TestRead();
   ProgressRun(QString(), QString::fromStdString(target), [&]() -> StatusCode {
     textId = CopyFileBytes(source, target, read);
-    return 0;
+    return zk::kOk;
   });
   if (textId == 0) return true;
   CurrentPrompter().Message(owner, QApplication::applicationName(), GetResText(texts, textId),

@@ -46,7 +46,7 @@ StatusCode EngineWorker::Run(QDialog* window, std::function<StatusCode()> call) 
   busy_ = true;
   if (!thread_.joinable()) thread_ = std::thread([this] { Loop(); });
 
-  StatusCode result = 0;
+  StatusCode result = zk::kOk;
   bool done = false;
   QEventLoop loop;
   {

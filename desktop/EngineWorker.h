@@ -22,8 +22,8 @@ class EngineWorker {
   ~EngineWorker();
 
   // GUI thread: runs call on the worker and meanwhile shows window modally
-  // (null: no window, the silent switch). Returns the call's result; -21
-  // when a call is already under way.
+  // (null: no window, the silent switch). Returns the call's result;
+  // zk::kInUse when a call is already under way.
   StatusCode Run(QDialog* window, std::function<StatusCode()> call);
 
   // GUI thread: true while a call runs.

@@ -147,8 +147,8 @@ TFormEnvOpt::TFormEnvOpt(zk::IAppParam* params, zk::ITextRes* texts, zk::ISafeDr
 
   // Fill the controls; nothing registers meanwhile.
   if (driver_) {
-    CheckBoxShellExt->setChecked(driver_->IsShellExtRegistered() == 0);
-    CheckBoxAssoc->setChecked(driver_->IsFileTypeRegistered() == 0);
+    CheckBoxShellExt->setChecked(driver_->IsShellExtRegistered() == zk::kOk);
+    CheckBoxAssoc->setChecked(driver_->IsFileTypeRegistered() == zk::kOk);
   }
   CheckBoxSystray->setChecked(IntValue("systray") != 0);
   CheckBoxMinOnStartup->setChecked(IntValue("startup minimized") != 0);
@@ -187,13 +187,13 @@ void TFormEnvOpt::SelectPage(int page) {
 QString TFormEnvOpt::Value(const QString& name) const {
   HeldString v;
   QString out;
-  if (params_ && params_->GetString(name.toUtf8().constData(), &v) == 0 && v) out = v.Text();
+  if (params_ && params_->GetString(name.toUtf8().constData(), &v) == zk::kOk && v) out = v.Text();
   return out;
 }
 
 int32_t TFormEnvOpt::IntValue(const QString& name) const {
   int32_t v = 0;
-  if (!params_ || params_->GetInt(name.toUtf8().constData(), &v) != 0) return 0;
+  if (!params_ || params_->GetInt(name.toUtf8().constData(), &v) != zk::kOk) return 0;
   return v;
 }
 

@@ -116,9 +116,17 @@ QToolButton* MakeGeneratorButton(zk::ITextRes* texts, QWidget* parent) {
   b->setText("...");
   b->setToolTip(GetResText(texts, txt::kGeneratePasswordHint));
   b->setEnabled(HasPasswordGenerator());
-  QObject::connect(b, &QToolButton::clicked, parent, [parent] { OpenPasswordGenerator(parent); });
+  QObject::connect(b, &QToolButton::clicked, b, [b] { OpenPasswordGenerator(b->window()); });
   TabPastGeneratorButton(b);
   return b;
+}
+
+PasswordRow MakePasswordRow(zk::ITextRes* texts, QWidget* parent, const char* editName) {
+  auto* edit = new QLineEdit(parent);
+  edit->setObjectName(editName);
+  MakePasswordEdit(edit);
+  QToolButton* generator = MakeGeneratorButton(texts, parent);
+  return {edit, generator, WithButton(edit, generator)};
 }
 
 // ---------------------------------------------------------------------------
@@ -143,7 +151,7 @@ PasswordGauge::PasswordGauge(QLineEdit* edit, QWidget* parent) : QObject(edit), 
 void PasswordGauge::Start() {
   if (quality_) return;
   zk::Held<zk::IBase> object;
-  if (ToolkitCreateInstance(zk::id::CipherSetPassword, &object) == 0)
+  if (ToolkitCreateInstance(zk::id::CipherSetPassword, &object) == zk::kOk)
     quality_.p = QueryToolkitInterface<zk::IPassword>(object, zk::id::CryptoIPassword);
   if (!quality_)
     StartFailure(QApplication::applicationName(),
@@ -164,11 +172,10 @@ TFormNewPassword::TFormNewPassword(const QString& title, zk::ITextRes* texts, QW
   setWindowTitle(title);
   auto* layout = new QVBoxLayout(this);
   auto* form = new QFormLayout;
-  LabeledEditPass = new QLineEdit(this);
-  LabeledEditPass->setObjectName("LabeledEditPass");
-  MakePasswordEdit(LabeledEditPass);
-  sbGenPass = MakeGeneratorButton(texts, this);
-  form->addRow(GetResText(texts, txt::kPassword), WithButton(LabeledEditPass, sbGenPass));
+  const PasswordRow passRow = MakePasswordRow(texts, this, "LabeledEditPass");
+  LabeledEditPass = passRow.edit;
+  sbGenPass = passRow.generator;
+  form->addRow(GetResText(texts, txt::kPassword), passRow.row);
   LabeledEditConfirm = new QLineEdit(this);
   LabeledEditConfirm->setObjectName("LabeledEditConfirm");
   MakePasswordEdit(LabeledEditConfirm);
@@ -223,11 +230,10 @@ TFormInputPass::TFormInputPass(const QString& title, QWidget* owner) : QDialog(o
   setWindowTitle(title);
   auto* layout = new QVBoxLayout(this);
   auto* form = new QFormLayout;
-  LabeledEditPass = new QLineEdit(this);
-  LabeledEditPass->setObjectName("LabeledEditPass");
-  MakePasswordEdit(LabeledEditPass);
-  sbGenPass = MakeGeneratorButton(texts, this);
-  form->addRow(GetResText(texts, txt::kPassword), WithButton(LabeledEditPass, sbGenPass));
+  const PasswordRow passRow = MakePasswordRow(texts, this, "LabeledEditPass");
+  LabeledEditPass = passRow.edit;
+  sbGenPass = passRow.generator;
+  form->addRow(GetResText(texts, txt::kPassword), passRow.row);
   layout->addLayout(form);
   BitBtnApply = MakeDialogButton(GetResText(texts, txt::kApply), "BitBtnApply", this,
                                  EnterKey::kNever);
@@ -323,12 +329,11 @@ TFormPgpKeyInfo::TFormPgpKeyInfo(zk::ITextRes* texts, bool isPrivate, int32_t bi
                LabeledEditCity);
   layout->addLayout(names);
   LabelPassPrompt = new QLabel(GetResText(texts, txt::kPgpKeyPassword), this);
-  EditPasswd = new QLineEdit(this);
-  EditPasswd->setObjectName("EditPasswd");
-  MakePasswordEdit(EditPasswd);
-  sbGenPass = MakeGeneratorButton(texts, this);
+  const PasswordRow passRow = MakePasswordRow(texts, this, "EditPasswd");
+  EditPasswd = passRow.edit;
+  sbGenPass = passRow.generator;
   layout->addWidget(LabelPassPrompt);
-  layout->addLayout(WithButton(EditPasswd, sbGenPass));
+  layout->addLayout(passRow.row);
   // A public key has no password.
   LabelPassPrompt->setVisible(isPrivate);
   EditPasswd->setVisible(isPrivate);

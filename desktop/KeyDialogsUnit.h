@@ -45,8 +45,20 @@ QString QtFilter(const QString& filter);
 // An edit with a button at its right.
 QHBoxLayout* WithButton(QWidget* edit, QWidget* button);
 
-// The "..." button beside a password edit that opens the password generator.
+// The "..." button beside a password edit ("sbGenPass", with its tool tip):
+// enabled when the program has a password generator, it opens that for the
+// button's window; Tab passes it by (TabPastGeneratorButton).
 QToolButton* MakeGeneratorButton(zk::ITextRes* texts, QWidget* parent);
+
+// A password edit with the generator button beside it, as every password
+// field that offers the generator is built: the edit (named editName, a
+// password edit), its button and the row holding both under parent.
+struct PasswordRow {
+  QLineEdit* edit;
+  QToolButton* generator;
+  QHBoxLayout* row;
+};
+PasswordRow MakePasswordRow(zk::ITextRes* texts, QWidget* parent, const char* editName);
 
 // The quality gauge of every new password: a row under parent of the
 // colour panel ("PanelGauge"), the bar ("ProgressBarQuality") and the

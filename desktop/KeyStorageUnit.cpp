@@ -45,14 +45,14 @@ struct Secret {
 bool OpenPgpAvailable() {
   if (OpenPgpProbe()) return OpenPgpProbe()();
   zk::Held<zk::IBase> pgp;
-  return ToolkitCreateInstance(zk::id::OpgpKey, &pgp.p) == 0 && pgp;
+  return ToolkitCreateInstance(zk::id::OpgpKey, &pgp.p) == zk::kOk && pgp;
 }
 
 void SetOpenPgpProbe(std::function<bool()> probe) { OpenPgpProbe() = std::move(probe); }
 
 int32_t KeyFileFailureTextId(StatusCode code, bool passwordGiven) {
   switch (code) {
-    case 0: return 0;
+    case zk::kOk: return 0;
     case zk::kCannotOpen:
     case zk::kReadError: return txt::kKeyFileUnreadable;
     case zk::kInvalidFormat:
@@ -211,7 +211,7 @@ void TFormKeyStorage::Reload() {
   for (uint32_t i = 0; i < count; ++i) {
     zk::KeyInfo info{};
     StatusCode r = pairs ? keys_->GetPrivateKeyInfo(i, &info) : keys_->GetPublicKeyInfo(i, &info);
-    if (r != 0) std::memset(&info, 0, sizeof info);
+    if (r != zk::kOk) std::memset(&info, 0, sizeof info);
     auto* row = new QTreeWidgetItem(ListViewKeys);
     row->setText(0, OwnerCaption(info.owner));
     row->setText(1, FormatTmDateTime(texts_, info.created));
@@ -238,7 +238,7 @@ void TFormKeyStorage::Fail(int32_t id) {
 }
 
 void TFormKeyStorage::ExportResult(StatusCode code, bool informationIcon) {
-  if (code == 0)
+  if (code == zk::kOk)
     Inform(txt::kKeySaved);
   else if (informationIcon)
     Inform(txt::kKeySaveFailed);
@@ -272,7 +272,7 @@ void TFormKeyStorage::mnCreatePrivateKeyClick() {
   zk::IKeysCtrl* keys = keys_;
   StatusCode r = WaitRun(windowTitle(), GetResText(texts_, txt::kCreatingKeyPair),
                          [keys, owner, bits] { return keys->GenerateKeyPair(&owner, bits); });
-  if (r != 0) {
+  if (r != zk::kOk) {
     Fail(txt::kKeyPairCreateFailed);
   } else if (SaveStorage()) {
     Inform(txt::kKeyPairCreated);
@@ -296,7 +296,7 @@ void TFormKeyStorage::LoadKeyFile(bool pairFile) {
   }
   // Saved in both cases; a failing save is shown instead of the success.
   bool saved = SaveStorage();
-  if (r != 0) {
+  if (r != zk::kOk) {
     CurrentPrompter().Message(this, windowTitle(),
                               GetResText(texts_, txt::kKeyLoadFailed) + "\n" +
                                   GetResText(texts_, KeyFileFailureTextId(r, !password.text.empty())),
@@ -425,7 +425,7 @@ void TFormKeyStorage::tlbSavePGPClick() {
 void TFormKeyStorage::BitBtnChngPassClick() {
   Secret password;
   if (!RunNewPassword(this, GetResText(texts_, txt::kNewStoragePasswordTitle), texts_, password.text)) return;
-  if (keys_->ChangePassword(password.text.c_str()) == 0)
+  if (keys_->ChangePassword(password.text.c_str()) == zk::kOk)
     Inform(txt::kStoragePasswordChanged);
   else
     Fail(txt::kStoragePasswordNotChanged);

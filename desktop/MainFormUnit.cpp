@@ -103,7 +103,7 @@ void ShowStartNotes(QWidget* owner, zk::ISafeDriverApp* driver) {
   if (!notes) return;
   HeldString text;
   QString shown;
-  if (notes->GetStartNotes(&text) == 0 && text) shown = text.Text();
+  if (notes->GetStartNotes(&text) == zk::kOk && text) shown = text.Text();
   if (shown.isEmpty()) return;
   std::fprintf(stderr, "%s\n", shown.toUtf8().constData());
   QTimer::singleShot(0, owner, [owner, shown] {
@@ -142,17 +142,17 @@ void TMainForm::FormCreate(const EngineSource& engine) {
   {
     // The driver keeps its own reference; the created object goes here.
     zk::Held<zk::IBase> object;
-    if (engine.create(&object) != 0 || !object ||
+    if (engine.create(&object) != zk::kOk || !object ||
         !(driver_ = QueryToolkitInterface<zk::ISafeDriverApp>(object, zk::id::KivISafeDriverApp)))
       StartFailure(caption, "Can not create the object of kvCSafeDriverApp class!", -2);
   }
-  if (driver_->Start() != 0) StartFailure(caption, "Can not initialize the m_Driver object!", -3);
-  if (driver_->GetTextRes(&texts_) != 0 || !texts_)
+  if (driver_->Start() != zk::kOk) StartFailure(caption, "Can not initialize the m_Driver object!", -3);
+  if (driver_->GetTextRes(&texts_) != zk::kOk || !texts_)
     StartFailure(caption, "Can not get the text resource object!", -4);
-  if (driver_->GetAppParam(&params_) != 0 || !params_)
+  if (driver_->GetAppParam(&params_) != zk::kOk || !params_)
     StartFailure(caption, "Can not get the application parametrs object!", -5);
   int32_t copy = 0;
-  if (params_->GetInt("copy_container", &copy) != 0) copy = 0;
+  if (params_->GetInt("copy_container", &copy) != zk::kOk) copy = 0;
   model_.Choice().copyContainer = copy == 1;
   PublishProgramObjects(driver_, texts_, params_);
   InstallPasswordGenerator();
@@ -261,7 +261,7 @@ bool TMainForm::SayIfMissing(const std::string& path) {
 
 int32_t TMainForm::ParamInt(const char* name, int32_t def) const {
   int32_t v = def;
-  if (!params_ || params_->GetInt(name, &v) != 0) return def;
+  if (!params_ || params_->GetInt(name, &v) != zk::kOk) return def;
   return v;
 }
 
@@ -269,7 +269,7 @@ QString TMainForm::ParamString(const char* name, const QString& def) const {
   if (!params_) return def;
   HeldString s;
   QString v;
-  if (params_->GetString(name, &s) == 0 && s) v = s.Text();
+  if (params_->GetString(name, &s) == zk::kOk && s) v = s.Text();
   return v.isEmpty() ? def : v;
 }
 
@@ -708,14 +708,14 @@ void TMainForm::ApplyStates() {
   set("mnFileRename", s.fileRename);
   set("mnFolder", s.folder);
   for (QAction* a : mnFolder->actions()) a->setEnabled(s.folder);
-  ToolBarEdit->setVisible(s.shownToolBar == 1);
-  ToolBarOneFile->setVisible(s.shownToolBar == 2);
-  ToolBarSafe->setVisible(s.shownToolBar == 3);
+  ToolBarEdit->setVisible(s.shownToolBar == OpenKind::kMessage);
+  ToolBarOneFile->setVisible(s.shownToolBar == OpenKind::kFile);
+  ToolBarSafe->setVisible(s.shownToolBar == OpenKind::kSafe);
   // Tool buttons: those of the shown bar on, then the saved flag, the
   // clipboard and the selection.
-  for (QAction* a : ToolBarEdit->actions()) a->setEnabled(s.shownToolBar == 1);
-  for (QAction* a : ToolBarOneFile->actions()) a->setEnabled(s.shownToolBar == 2);
-  for (QAction* a : ToolBarSafe->actions()) a->setEnabled(s.shownToolBar == 3);
+  for (QAction* a : ToolBarEdit->actions()) a->setEnabled(s.shownToolBar == OpenKind::kMessage);
+  for (QAction* a : ToolBarOneFile->actions()) a->setEnabled(s.shownToolBar == OpenKind::kFile);
+  for (QAction* a : ToolBarSafe->actions()) a->setEnabled(s.shownToolBar == OpenKind::kSafe);
   set("tlbSaveSecret", s.tlbSave);
   set("tlbEditCut", s.tlbCut);
   set("tlbEditCopy", s.tlbCopy);
@@ -738,12 +738,12 @@ void TMainForm::ShowTitle() {
 }
 
 void TMainForm::TimerMonitorTimer() {
-  const int32_t openKind = model_.Kind();
-  if (openKind != 0 && Action("mnEdit")->isEnabled() &&
+  const OpenKind openKind = model_.Kind();
+  if (openKind != OpenKind::kNone && Action("mnEdit")->isEnabled() &&
       (Action("tlbEditPaste")->isEnabled() != ClipboardHasText() ||
        Action("tlbEditCut")->isEnabled() != MemoMessage->textCursor().hasSelection()))
     ApplyStates();
-  if (openKind != 0) {
+  if (openKind != OpenKind::kNone) {
     // The menu item and the tool button alike: the button only forwards
     // to the item, which does nothing while disabled.
     for (const char* name : {"tlbSaveSecret", "mnSecretSave"}) {
@@ -754,7 +754,7 @@ void TMainForm::TimerMonitorTimer() {
 }
 
 void TMainForm::MemoMessageChange() {
-  if (model_.Kind() != 1) return;
+  if (model_.Kind() != OpenKind::kMessage) return;
   // The model applies the states when the flag goes off; whatever cleared
   // the flag before, Save must follow it now.
   model_.Changed();
@@ -763,16 +763,17 @@ void TMainForm::MemoMessageChange() {
     ApplyStates();
 }
 
-void TMainForm::ShowView(int32_t kind) {
-  PageControlView->setCurrentIndex(kind - 1);
+void TMainForm::ShowView(OpenKind kind) {
+  // The pages stand in the kinds' order: message, one file, safe.
+  PageControlView->setCurrentIndex(static_cast<int>(kind) - 1);
   PageControlView->show();
-  PanelLeft->setVisible(kind == 3);
-  MainSplitter->handle(1)->setVisible(kind == 3);
+  PanelLeft->setVisible(kind == OpenKind::kSafe);
+  MainSplitter->handle(1)->setVisible(kind == OpenKind::kSafe);
   // The shown content takes the keyboard: the message's text, the file's
   // rows, the safe's list.
-  if (kind == 1) MemoMessage->setFocus(Qt::OtherFocusReason);
-  else if (kind == 2) ListViewOneFile->setFocus(Qt::OtherFocusReason);
-  else if (kind == 3) ListViewSafe->setFocus(Qt::OtherFocusReason);
+  if (kind == OpenKind::kMessage) MemoMessage->setFocus(Qt::OtherFocusReason);
+  else if (kind == OpenKind::kFile) ListViewOneFile->setFocus(Qt::OtherFocusReason);
+  else if (kind == OpenKind::kSafe) ListViewSafe->setFocus(Qt::OtherFocusReason);
 }
 
 void TMainForm::HideView() {
@@ -788,14 +789,14 @@ void TMainForm::UpdateReadOnlyNote() {
   StatusPanel1->setText(readOnly ? GetResText(texts_, txt::kReadOnly) : QString());
 }
 
-void TMainForm::ShowSecret(zk::IKivSecret* s, zk::IBase* c, int32_t kind, const std::string& path,
+void TMainForm::ShowSecret(zk::IKivSecret* s, zk::IBase* c, OpenKind kind, const std::string& path,
                            bool created) {
   model_.Show(s, c, kind, path, created);
 }
 
 void TMainForm::ContentChanged() {
-  const int32_t kind = model_.Kind();
-  if (kind == 0) {
+  const OpenKind kind = model_.Kind();
+  if (kind == OpenKind::kNone) {
     // The shown secret was closed.
     StatusPanel0->clear();
     RefreshSafeView(*this);
@@ -808,20 +809,20 @@ void TMainForm::ContentChanged() {
     StatusPanel1->clear();
     return;
   }
-  if (kind == 1) {
+  if (kind == OpenKind::kMessage) {
     QString text;
     zk::Held<zk::IMessage> m(QueryToolkitInterface<zk::IMessage>(model_.Content(), zk::id::KivIMessage));
     HeldString t;
-    if (m && m->GetText(&t) == 0 && t) text = t.Text();
+    if (m && m->GetText(&t) == zk::kOk && t) text = t.Text();
     const QSignalBlocker block(MemoMessage);
     MemoMessage->setPlainText(text);
   }
   ShowView(kind);
-  if (kind == 2) FillOneFileView(*this);
+  if (kind == OpenKind::kFile) FillOneFileView(*this);
   RefreshSafeView(*this);
   // A safe whose catalogue held entries no file here can take shows the
   // rest and names those.
-  if (kind == 3) ShowSafeLeftOut(*this, model_.Content());
+  if (kind == OpenKind::kSafe) ShowSafeLeftOut(*this, model_.Content());
   if (model_.Choice().carrierFormat == zk::kFormatSecretFile)
     recent_.Add(QString::fromStdString(model_.Path()));
   UpdateReadOnlyNote();

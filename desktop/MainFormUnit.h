@@ -75,9 +75,9 @@ class TMainForm : public QMainWindow, public SafeWindowView, public OneFileView,
 
   // Shows an opened or new secret (the end of the new and open chains):
   // the model takes over one reference of each; the window shows the view
-  // of the kind (1-3), starts the monitor and applies the states. created:
+  // of the kind, starts the monitor and applies the states. created:
   // a new secret, whose message or safe is unsaved until Save.
-  void ShowSecret(zk::IKivSecret* s, zk::IBase* c, int32_t kind, const std::string& path,
+  void ShowSecret(zk::IKivSecret* s, zk::IBase* c, OpenKind kind, const std::string& path,
                   bool created = false);
 
   // Commands of the Secret and Help menus.
@@ -172,7 +172,7 @@ class TMainForm : public QMainWindow, public SafeWindowView, public OneFileView,
   // A tool button doing what sameAs does (or handler); its picture comes
   // from ActionLooks by its object name.
   QAction* ToolButton(QToolBar* bar, const char* name, QAction* sameAs, std::function<void()> handler = nullptr);
-  void ShowView(int32_t kind);
+  void ShowView(OpenKind kind);
   void HideView();
   void UpdateReadOnlyNote();
   void Relayout(bool narrower);

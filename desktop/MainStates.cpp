@@ -4,16 +4,16 @@ namespace kiv {
 
 MainStates ComputeMainStates(const MainStateInput& in) {
   MainStates s{};
-  const int32_t k = in.openKind;
-  const bool shown = k >= 1 && k <= 3;
+  const OpenKind k = in.openKind;
+  const bool shown = k == OpenKind::kMessage || k == OpenKind::kFile || k == OpenKind::kSafe;
   s.secretSave = s.secretClose = s.secretProperties = s.secretDelete = shown;
-  const bool message = k == 1;
+  const bool message = k == OpenKind::kMessage;
   s.edit = s.editCut = s.editCopy = s.editPaste = s.editDelete = message;
   s.editSelectAll = s.editFind = s.editReplace = s.editRead = s.editWrite = message;
-  s.file = s.fileAdd = s.fileGet = k == 2 || k == 3;
-  s.fileDelete = s.fileView = s.fileRename = k == 3;
-  s.folder = k == 3;
-  s.shownToolBar = shown ? k : 0;
+  s.file = s.fileAdd = s.fileGet = k == OpenKind::kFile || k == OpenKind::kSafe;
+  s.fileDelete = s.fileView = s.fileRename = k == OpenKind::kSafe;
+  s.folder = k == OpenKind::kSafe;
+  s.shownToolBar = shown ? k : OpenKind::kNone;
   s.tlbSave = message;
   s.tlbCut = s.tlbCopy = s.tlbPaste = message;
   if (shown) {
@@ -29,9 +29,8 @@ MainStates ComputeMainStates(const MainStateInput& in) {
   return s;
 }
 
-bool SavedAfter(SecretEvent event, int32_t openKind) {
-  // Only a message and a safe hold changes the window has to write.
-  if (openKind != 1 && openKind != 3) return true;
+bool SavedAfter(SecretEvent event, OpenKind openKind) {
+  if (!SaveWrites(openKind)) return true;
   switch (event) {
     case SecretEvent::kOpened:
     case SecretEvent::kSaved:

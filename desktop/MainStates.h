@@ -1,14 +1,24 @@
 // The enabled and shown states of the main window's menus and tool bars, as
-// one pure function of what is shown: the open kind (0 nothing, 1 message,
-// 2 file, 3 safe), the saved flag, whether the clipboard offers text and
-// whether the memo has a selection.
+// one pure function of what is shown: the open kind, the saved flag,
+// whether the clipboard offers text and whether the memo has a selection.
 #pragma once
 #include <cstdint>
 
 namespace kiv {
 
+// What the main window shows: nothing, a message, a one-file secret or a
+// safe. The numbers are those of the engine's content kinds.
+enum class OpenKind : int32_t { kNone = 0, kMessage = 1, kFile = 2, kSafe = 3 };
+
+// Whether Save writes the kind's content: a message and a safe hold changes
+// the window has to write; a one-file secret is written by each change
+// itself, so it never has anything to save.
+constexpr bool SaveWrites(OpenKind kind) {
+  return kind == OpenKind::kMessage || kind == OpenKind::kSafe;
+}
+
 struct MainStateInput {
-  int32_t openKind = 0;
+  OpenKind openKind = OpenKind::kNone;
   bool saved = true;
   bool clipboardHasText = false;
   bool memoHasSelection = false;
@@ -21,9 +31,9 @@ struct MainStates {
   bool editFind, editReplace, editRead, editWrite;
   bool file, fileAdd, fileGet, fileDelete, fileView, fileRename;
   bool folder;  // and all its items
-  // Tool bars: which of the three content bars shows (0 none), and the
-  // buttons whose state is not that of their bar.
-  int32_t shownToolBar;  // 1 edit, 2 one file, 3 safe
+  // Tool bars: the kind whose content bar shows (edit, one file or safe;
+  // kNone: none), and the buttons whose state is not that of their bar.
+  OpenKind shownToolBar;
   bool tlbSave, tlbCut, tlbCopy, tlbPaste;
 };
 
@@ -39,9 +49,8 @@ enum class SecretEvent {
   kClosed,      // closed or deleted
 };
 
-// The saved flag after the event, for the open kind shown (0-3). A
-// one-file secret is written by each change itself, so it never has
-// anything to save; a new message or safe has until it is saved.
-bool SavedAfter(SecretEvent event, int32_t openKind);
+// The saved flag after the event, for the open kind shown. Only a kind Save
+// writes has anything to save: a new message or safe until it is saved.
+bool SavedAfter(SecretEvent event, OpenKind openKind);
 
 }  // namespace kiv

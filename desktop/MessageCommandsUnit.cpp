@@ -187,7 +187,7 @@ TSearchDialog* EditReplaceDialog(MessageEditView& f) { return Dialog(f, true, fa
 
 void FindTextDialogFind(MessageEditView& f, TSearchDialog& d) {
   // Left open while the message was closed: nothing to search.
-  if (f.Model().Kind() != 1) {
+  if (f.Model().Kind() != OpenKind::kMessage) {
     d.close();
     return;
   }
@@ -195,7 +195,7 @@ void FindTextDialogFind(MessageEditView& f, TSearchDialog& d) {
 }
 
 void EditReplaceDialogReplace(MessageEditView& f, TSearchDialog& d, bool all) {
-  if (f.Model().Kind() != 1) {
+  if (f.Model().Kind() != OpenKind::kMessage) {
     d.close();
     return;
   }
@@ -250,7 +250,7 @@ void mnEditWriteClick(MessageEditView& f) {
 }
 
 bool RunMessageCommand(MessageEditView& f, const QString& name) {
-  if (f.Model().Kind() != 1) return false;
+  if (f.Model().Kind() != OpenKind::kMessage) return false;
   static const std::pair<const char*, void (*)(MessageEditView&)> commands[] = {
       {"mnEditCut", mnEditCutClick},       {"mnEditCopy", mnEditCopyClick},
       {"mnEditPaste", mnEditPasteClick},   {"mnEditDelete", mnEditDeleteClick},

@@ -1,4 +1,4 @@
-// The commands on a shown message (open kind 1, MemoMessage): the clipboard
+// The commands on a shown message (OpenKind::kMessage, MemoMessage): the clipboard
 // commands, Find and Replace in small dialogs of our own over the memo's
 // document, and reading a text file into the message or writing the
 // message (or its selection) to a file.

@@ -54,7 +54,7 @@ void CloseShown(SecretChainView& f) {
 void NewSecretObject(SecretChainView& f) {
   f.Model().Adopt(nullptr);
   zk::IKivSecret* secret = nullptr;
-  if (f.Driver()->CreateSecret(&secret) != 0 || !secret)
+  if (f.Driver()->CreateSecret(&secret) != zk::kOk || !secret)
     StartFailure(QApplication::applicationName(), "Can not create a new secret!", -6);
   f.Model().Adopt(secret);
 }
@@ -80,31 +80,31 @@ void EmptySaveFailed(SecretChainView& f, StatusCode rc) {
 // The content is shown by kind; a message's text is read into the view. A
 // new message or file is first written empty into its file or carrier.
 void ShowContent(SecretChainView& f, bool isNew) {
-  int32_t kind = 0;
+  OpenKind kind = OpenKind::kNone;
   if (f.Model().Choice().contentKind == zk::kContentMessage) {
     zk::Held<zk::IMessage> m(QueryToolkitInterface<zk::IMessage>(f.Model().Content(), zk::id::KivIMessage));
     if (!m) return;
     if (isNew) {
       const StatusCode rc = m->SetText("");
-      if (rc != 0) return EmptySaveFailed(f, rc);
+      if (rc != zk::kOk) return EmptySaveFailed(f, rc);
     } else {
       // The window shows the text; a text that cannot be read shows nothing.
       HeldString text;
       StatusCode rc = m->GetText(&text);
       if (!ShowToolkitError(f.Owner(), f.Texts(), rc, QString())) return;
     }
-    kind = 1;
+    kind = OpenKind::kMessage;
   } else if (f.Model().Choice().contentKind == zk::kContentFile) {
     zk::Held<zk::IKivFile> file(QueryToolkitInterface<zk::IKivFile>(f.Model().Content(), zk::id::KivIKivFile));
     if (!file) return;
     if (isNew) {
       const StatusCode rc = file->LoadFromDisk(nullptr, 0, nullptr);
-      if (rc != 0) return EmptySaveFailed(f, rc);
+      if (rc != zk::kOk) return EmptySaveFailed(f, rc);
     }
-    kind = 2;
+    kind = OpenKind::kFile;
     if (isNew) Post(f, chain::kAskFile);
   } else {
-    kind = 3;
+    kind = OpenKind::kSafe;
   }
   // The model shows the secret it holds; the window's views follow.
   f.Model().ShowHeld(kind, isNew);
@@ -129,7 +129,7 @@ struct CarrierVerdict {
 CarrierVerdict CheckCarrier(zk::IKivSecret* secret, const std::string& path, int32_t format) {
   CarrierVerdict v;
   zk::Held<zk::ICarrierCheck> check(QueryToolkitInterface<zk::ICarrierCheck>(secret, zk::id::KivICarrierCheck));
-  if (check) v.known = check->CheckCarrier(path.c_str(), format, &v.variant, &v.hidden) == 0;
+  if (check) v.known = check->CheckCarrier(path.c_str(), format, &v.variant, &v.hidden) == zk::kOk;
   return v;
 }
 
@@ -187,13 +187,13 @@ int32_t NewSecretParamsStep(SecretChainView& f) {
     {
       // The probe goes before any box is shown.
       zk::Held<zk::IKivSecret> probe;
-      if (f.Driver()->CreateSecret(&probe) != 0 || !probe)
+      if (f.Driver()->CreateSecret(&probe) != zk::kOk || !probe)
         StartFailure(QApplication::applicationName(), "Can not create a new secret!", -6);
       const std::string path = f.Model().Path();
       const int32_t format = c.carrierFormat;
       rc = WaitRun(MainWindowCaption(), Text(f, txt::kPleaseWait), [&] {
         StatusCode r = probe->GetCapacity(path.c_str(), format, &capacity);
-        if (r != 0) carrier = CheckCarrier(probe, path, format);
+        if (r != zk::kOk) carrier = CheckCarrier(probe, path, format);
         return r;
       });
     }
@@ -201,6 +201,8 @@ int32_t NewSecretParamsStep(SecretChainView& f) {
       ShowCarrierRefused(f, Text(f, txt::kCarrierCapacity), c.carrierFormat, carrier.variant);
       return kWizardBack;
     }
+    // The carrier is measured as a file read whole: its file codes show the
+    // file texts, kTooMuch the file of 2 GB or more.
     if (!ShowKeyStorageError(f.Owner(), f.Texts(), rc, Text(f, txt::kCarrierCapacity))) return kWizardBack;
   }
   TFormSecretParams page(f.Texts(), f.Driver(), c.keysCtrl, c.hashIndex, c.cipherIndex, capacity,
@@ -223,14 +225,14 @@ bool NewSecretCreateStep(SecretChainView& f) {
   SecretChoice& c = f.Model().Choice();
   NewSecretObject(f);
   zk::SecretParams p{};
-  StatusCode rc = 0;
+  StatusCode rc = zk::kOk;
   if (c.passwordMode) {
     FillPasswordParams(p, c.contentKind, c.carrierFormat, c.hashIndex, c.cipherIndex, c.password);
   } else {
     rc = FillRsaParams(p, c.contentKind, c.carrierFormat, c.hashIndex, c.cipherIndex, c.keysCtrl,
                        c.keyList, c.keyIndex);
   }
-  if (rc == 0) rc = f.Model().Create(p);
+  if (rc == zk::kOk) rc = f.Model().Create(p);
   zk::Wipe(&p, sizeof p);
   if (!ShowToolkitError(f.Owner(), f.Texts(), rc, Text(f, txt::kSecretCreateFailed))) {
     DropSecretObject(f);
@@ -278,7 +280,7 @@ void OpenSecretStep(SecretChainView& f) {
   WipePassword(f);
   StatusCode rc = f.Model().Open(p);
   zk::Wipe(&p, sizeof p);
-  if (rc != 0) {
+  if (rc != zk::kOk) {
     if (c.passwordMode && rc == zk::kAccessDenied) {
       // The header did not open under this password: asked again, the
       // file kept.
@@ -346,10 +348,10 @@ StatusCode FillRsaParams(zk::SecretParams& p, int32_t contentKind, int32_t forma
   if (!keys || keyList < 0 || keyIndex < 0) return zk::kAccessDenied;
   uint32_t length = 0;
   StatusCode rc = keys->GetPublicKeyBlob(p.key, keyList, uint32_t(keyIndex), &length);
-  if (rc != 0) return rc;
+  if (rc != zk::kOk) return rc;
   if (length > sizeof p.key) return zk::kOutOfRange;
   p.keyLength = uint16_t(length);
-  return 0;
+  return zk::kOk;
 }
 
 void SecretNewCommand(SecretChainView& f) {
@@ -377,7 +379,7 @@ void OpenSecretPath(SecretChainView& f, const std::string& path) {
   CarrierVerdict carrier;
   StatusCode rc = WaitRun(MainWindowCaption(), Text(f, txt::kPleaseWait), [&] {
     StatusCode r = secret->Probe(path.c_str(), format, &version, &content, &keyKind);
-    if (r != 0 && format != zk::kFormatSecretFile) carrier = CheckCarrier(secret, path, format);
+    if (r != zk::kOk && format != zk::kFormatSecretFile) carrier = CheckCarrier(secret, path, format);
     return r;
   });
   // Told before any password is asked: a carrier that cannot hold a secret
@@ -393,7 +395,9 @@ void OpenSecretPath(SecretChainView& f, const std::string& path) {
     DropSecretObject(f);
     return;
   }
-  if (rc == -14 || rc == -6 || rc == -15) {
+  // A prefix that is short, missing or too large does not end the open: it
+  // goes on as a message under a password, and the open tells the rest.
+  if (rc == zk::kInvalidFormat || rc == zk::kNotFound || rc == zk::kTooMuch) {
     version = 1, content = zk::kContentMessage, keyKind = 0;
   } else if (!ShowToolkitError(f.Owner(), f.Texts(), rc, Text(f, txt::kSecretReadFailed))) {
     DropSecretObject(f);

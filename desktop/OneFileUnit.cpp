@@ -60,7 +60,7 @@ void FillOneFileView(OneFileView& f) {
   zk::FileContentInfo info{};
   const StatusCode r = file->GetFileInfo(&rawName, &info);
   const std::string name = rawName.Str();
-  if (r != 0) return;
+  if (r != zk::kOk) return;
   zk::ITextRes* texts = f.Texts();
   auto cell = [view](int row, const QString& text) {
     if (QTreeWidgetItem* item = view->topLevelItem(row)) item->setText(1, text);
@@ -108,18 +108,18 @@ void OneFileAddClick(OneFileView& f) {
 }
 
 void AskFileForNewSecret(OneFileView& f) {
-  if (f.Model().Kind() != 2) {
+  if (f.Model().Kind() != OpenKind::kFile) {
     f.ContentCommand("mnFileAdd");
     return;
   }
   OneFileAddClick(f);
-  if (f.Model().Kind() != 2) return;
+  if (f.Model().Kind() != OpenKind::kFile) return;
   zk::Held<zk::IKivFile> file(ShownFile(f));
   if (!file) return;
   HeldString name;
   zk::FileContentInfo info{};
   const StatusCode r = file->GetFileInfo(&name, &info);
-  if (r != 0)
+  if (r != zk::kOk)
     CurrentPrompter().Message(f.Owner(), MainWindowCaption(), GetResText(f.Texts(), txt::kNoFileYet),
                               BoxIcon::kInformation, BoxButtons::kOk);
 }
@@ -131,7 +131,7 @@ void OneFileGetClick(OneFileView& f) {
   zk::FileContentInfo info{};
   const StatusCode got = file->GetFileInfo(&rawName, &info);
   const QString name = rawName.Text();
-  if (got != 0) return;
+  if (got != zk::kOk) return;
   const QString title = f.MenuCaption("mnFileGet");
   const QString target = ChooseFileToWrite(f.Owner(), f.Texts(), title, name, QString());
   if (target.isEmpty()) return;
@@ -157,7 +157,7 @@ bool RunOneFileCommand(OneFileView& f, const QString& name) {
     tlbExplorerClick();
     return true;
   }
-  if (f.Model().Kind() != 2) return false;
+  if (f.Model().Kind() != OpenKind::kFile) return false;
   if (name == QLatin1String("mnFileAdd")) OneFileAddClick(f);
   else if (name == QLatin1String("mnFileGet")) OneFileGetClick(f);
   else return false;

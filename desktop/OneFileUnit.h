@@ -1,4 +1,4 @@
-// The commands of a one-file secret (open kind 2): the file view's six
+// The commands of a one-file secret (OpenKind::kFile): the file view's six
 // rows and icon, File, Add (the file goes into the secret, which the engine
 // writes at once) and File, Get (the file back onto disk); and the tool
 // button that opens the file manager on the current directory.

@@ -22,14 +22,10 @@ TFormOpenKeyStorage::TFormOpenKeyStorage(zk::ITextRes* texts, QWidget* owner) : 
   LabelQuery->setWordWrap(true);
   layout->addWidget(LabelQuery);
   auto* form = new QFormLayout;
-  LabeledEditPasswd = new QLineEdit(this);
-  LabeledEditPasswd->setObjectName("LabeledEditPasswd");
-  MakePasswordEdit(LabeledEditPasswd);
-  sbGenPass = MakeGeneratorButton(texts, this);
-  auto* row = new QHBoxLayout;
-  row->addWidget(LabeledEditPasswd, 1);
-  row->addWidget(sbGenPass);
-  form->addRow(GetResText(texts, txt::kPassword), row);
+  const PasswordRow passRow = MakePasswordRow(texts, this, "LabeledEditPasswd");
+  LabeledEditPasswd = passRow.edit;
+  sbGenPass = passRow.generator;
+  form->addRow(GetResText(texts, txt::kPassword), passRow.row);
   layout->addLayout(form);
   BitBtnApply =
       MakeDialogButton(GetResText(texts, txt::kApply), "BitBtnApply", this, EnterKey::kDefault);

@@ -13,7 +13,7 @@ template <class T>
 T* Query(zk::IBase* object, const char* interfaceId) {
   if (!object) return nullptr;
   void* out = nullptr;
-  if (object->QueryInterface(interfaceId, &out) != 0) return nullptr;
+  if (object->QueryInterface(interfaceId, &out) != zk::kOk) return nullptr;
   return static_cast<T*>(out);
 }
 
@@ -49,7 +49,7 @@ StatusCode OpenSecret::Create(const zk::SecretParams& params) {
   zk::Held<zk::IBase> content;
   const StatusCode r =
       secret_ ? secret_->Create(path_.c_str(), &params, &content) : zk::kNotInitialized;
-  if (r != 0) {
+  if (r != zk::kOk) {
     zk::ReleaseAndNull(content_);
     zk::ReleaseAndNull(secret_);
     return r;
@@ -65,17 +65,17 @@ StatusCode OpenSecret::Open(const zk::SecretParams& params) {
   const std::string path = path_;
   auto call = [s, &path, &params, &content] { return s->Open(path.c_str(), &params, &content); };
   const StatusCode r = view_ ? view_->RunEngine(SecretOperation::kOpen, call) : call();
-  if (r != 0) return r;
+  if (r != zk::kOk) return r;
   AdoptContent(content.Take());
   return r;
 }
 
-void OpenSecret::ShowHeld(int32_t kind, bool created) {
+void OpenSecret::ShowHeld(OpenKind kind, bool created) {
   const std::string path = path_;
   Show(std::exchange(secret_, nullptr), std::exchange(content_, nullptr), kind, path, created);
 }
 
-void OpenSecret::Show(zk::IKivSecret* secret, zk::IBase* content, int32_t kind,
+void OpenSecret::Show(zk::IKivSecret* secret, zk::IBase* content, OpenKind kind,
                       const std::string& path, bool created) {
   // The held references go; the caller handed over one of each (even of
   // the same objects).
@@ -91,7 +91,7 @@ void OpenSecret::Show(zk::IKivSecret* secret, zk::IBase* content, int32_t kind,
 }
 
 void OpenSecret::Changed() {
-  if (kind_ == 0) return;
+  if (kind_ == OpenKind::kNone) return;
   const bool was = saved_;
   saved_ = SavedAfter(SecretEvent::kChanged, kind_);
   if (was != saved_) Notify(false);
@@ -103,34 +103,34 @@ void OpenSecret::Written() {
 }
 
 StatusCode OpenSecret::Save() {
-  if (kind_ != 1 && kind_ != 3) {
+  if (!SaveWrites(kind_)) {
     // Nothing to write: the states are refreshed only.
     Notify(false);
-    return 0;
+    return zk::kOk;
   }
   std::function<StatusCode()> write;
-  zk::Held<zk::IMessage> message(Query<zk::IMessage>(kind_ == 1 ? content_ : nullptr,
+  zk::Held<zk::IMessage> message(Query<zk::IMessage>(kind_ == OpenKind::kMessage ? content_ : nullptr,
                                                      zk::id::KivIMessage));
-  zk::Held<zk::ISafe> safe(Query<zk::ISafe>(kind_ == 3 ? content_ : nullptr, zk::id::KivISafe));
+  zk::Held<zk::ISafe> safe(Query<zk::ISafe>(kind_ == OpenKind::kSafe ? content_ : nullptr, zk::id::KivISafe));
   const std::string text = message && view_ ? view_->MessageText() : std::string();
   if (message) write = [&message, &text] { return message->SetText(text.c_str()); };
   if (safe) write = [&safe] { return safe->Commit(); };
   StatusCode r = zk::kNotImplemented;
   if (write) r = view_ ? view_->RunEngine(SecretOperation::kSave, write) : write();
-  if (r != 0 && view_) view_->ShowFailure(SecretOperation::kSave, r);
-  saved_ = SavedAfter(r == 0 ? SecretEvent::kSaved : SecretEvent::kSaveFailed, kind_);
+  if (r != zk::kOk && view_) view_->ShowFailure(SecretOperation::kSave, r);
+  saved_ = SavedAfter(r == zk::kOk ? SecretEvent::kSaved : SecretEvent::kSaveFailed, kind_);
   Notify(false);
   return r;
 }
 
 bool OpenSecret::OfferSave(bool forced) {
-  if (saved_ || kind_ == 0) return true;
+  if (saved_ || kind_ == OpenKind::kNone) return true;
   const SaveAnswer a = view_ ? view_->AskSaveChanges(!forced) : SaveAnswer::kCancel;
   if (a == SaveAnswer::kCancel) return false;
   if (a == SaveAnswer::kYes) {
     Save();
     // A failed save keeps the secret and stops what asked for the close.
-    if (!saved_ && kind_ != 2 && !forced) return false;
+    if (!saved_ && SaveWrites(kind_) && !forced) return false;
   }
   return true;
 }
@@ -147,8 +147,8 @@ void OpenSecret::Discard() {
     secret_->Close();
     zk::ReleaseAndNull(secret_);
   }
-  saved_ = SavedAfter(SecretEvent::kClosed, 0);
-  kind_ = 0;
+  saved_ = SavedAfter(SecretEvent::kClosed, OpenKind::kNone);
+  kind_ = OpenKind::kNone;
   path_.clear();
   Notify(true);
 }
@@ -160,7 +160,7 @@ bool OpenSecret::Delete() {
   zk::IKivSecret* s = secret_;
   auto call = [s] { return s->Delete(); };
   const StatusCode r = view_ ? view_->RunEngine(SecretOperation::kDelete, call) : call();
-  if (r != 0) {
+  if (r != zk::kOk) {
     if (view_) view_->ShowFailure(SecretOperation::kDelete, r);
     return false;
   }

@@ -1,5 +1,5 @@
 // OpenSecret, the secret the main window shows: the secret object, its
-// content, the open kind (0 nothing, 1 message, 2 file, 3 safe), its path,
+// content, the open kind (nothing, message, one file, safe), its path,
 // the saved flag, and the choices the new and open chains make for it
 // (content and container kind, carrier format, key). It holds what Save,
 // Close, Delete and showing a secret do to that state, and tells its view
@@ -28,7 +28,7 @@ class OpenSecretView {
   virtual ~OpenSecretView() = default;
   // The saved flag, the kind or the path changed: the states are re-applied.
   virtual void StateChanged() = 0;
-  // A secret was shown (Kind() != 0) or the shown one closed (Kind() == 0).
+  // A secret was shown (a Kind()) or the shown one closed (OpenKind::kNone).
   virtual void ContentChanged() = 0;
   // The message as edited, which Save writes.
   virtual std::string MessageText() = 0;
@@ -76,7 +76,7 @@ class OpenSecret {
 
   zk::IKivSecret* Secret() const { return secret_; }
   zk::IBase* Content() const { return content_; }
-  int32_t Kind() const { return kind_; }
+  OpenKind Kind() const { return kind_; }
   bool Saved() const { return saved_; }
   const std::string& Path() const { return path_; }
   SecretChoice& Choice() { return choice_; }
@@ -104,10 +104,10 @@ class OpenSecret {
   // Shows a secret: takes over one reference of each, the saved flag
   // settled by whether it is new (a new message or safe is unsaved until
   // Save). Then ContentChanged and StateChanged.
-  void Show(zk::IKivSecret* secret, zk::IBase* content, int32_t kind, const std::string& path,
+  void Show(zk::IKivSecret* secret, zk::IBase* content, OpenKind kind, const std::string& path,
             bool created);
   // Shows the secret and content the chain made or opened, at Path().
-  void ShowHeld(int32_t kind, bool created);
+  void ShowHeld(OpenKind kind, bool created);
 
   // The content was changed in the window (message typed, safe edited).
   void Changed();
@@ -139,7 +139,7 @@ class OpenSecret {
   OpenSecretView* view_ = nullptr;
   zk::IKivSecret* secret_ = nullptr;
   zk::IBase* content_ = nullptr;
-  int32_t kind_ = 0;
+  OpenKind kind_ = OpenKind::kNone;
   bool saved_ = true;
   std::string path_;
   SecretChoice choice_;

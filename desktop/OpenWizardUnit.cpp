@@ -12,7 +12,7 @@
 #include "Wipe.h"
 #include "desktop/ActionLooks.h"
 #include "desktop/CommonUnit.h"
-#include "desktop/PassGenUnit.h"
+#include "desktop/KeyDialogsUnit.h"
 #include "desktop/TextIds.h"
 #include "desktop/WizardTextIds.h"
 
@@ -68,20 +68,12 @@ TFormOpenWizard::TFormOpenWizard(zk::ITextRes* texts, int32_t containerKind, int
   LabeledEditFile = new QLineEdit(file, this);
   LabeledEditFile->setObjectName("LabeledEditFile");
   LabeledEditFile->setReadOnly(true);
-  LabeledEditPasswd = new QLineEdit(this);
-  LabeledEditPasswd->setObjectName("LabeledEditPasswd");
-  MakePasswordEdit(LabeledEditPasswd);
-  sbGenPass = new QToolButton(this);
-  sbGenPass->setObjectName("sbGenPass");
-  sbGenPass->setText("...");
-  sbGenPass->setToolTip(GetResText(texts, txt::kGeneratePasswordHint));
-  WirePasswordGeneratorButton(sbGenPass);
-  auto* prow = new QHBoxLayout;
-  prow->addWidget(LabeledEditPasswd, 1);
-  prow->addWidget(sbGenPass);
+  const PasswordRow passRow = MakePasswordRow(texts, this, "LabeledEditPasswd");
+  LabeledEditPasswd = passRow.edit;
+  sbGenPass = passRow.generator;
   form->addRow(GetResText(texts, txt::kOpenVersion), LabeledEditVersion);
   form->addRow(GetResText(texts, txt::kOpenFile), LabeledEditFile);
-  form->addRow(GetResText(texts, txt::kOpenPassword), prow);
+  form->addRow(GetResText(texts, txt::kOpenPassword), passRow.row);
 
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(icons);

@@ -158,15 +158,15 @@ TFormPasswdGen::~TFormPasswdGen() = default;
 void TFormPasswdGen::showEvent(QShowEvent* e) {
   QDialog::showEvent(e);
   int32_t n = 1;
-  if (!params_ || params_->GetInt(kFixedSizeKey, &n) != 0) n = 1;
+  if (!params_ || params_->GetInt(kFixedSizeKey, &n) != zk::kOk) n = 1;
   UpDownSizePass->setValue(ClampPasswordSize(QString::number(n)));
   n = 1;
-  if (!params_ || params_->GetInt(kRandomSizeKey, &n) != 0) n = 1;
+  if (!params_ || params_->GetInt(kRandomSizeKey, &n) != zk::kOk) n = 1;
   UpDownRandSizePass->setValue(ClampPasswordSize(QString::number(n)));
   ListViewIcons->setCurrentRow(0);
   if (!generator_) {
     zk::Held<zk::IBase> object;
-    if (ToolkitCreateInstance(zk::id::CipherSetPassword, &object) == 0)
+    if (ToolkitCreateInstance(zk::id::CipherSetPassword, &object) == zk::kOk)
       generator_.p = QueryToolkitInterface<zk::IPassword>(object, zk::id::CryptoIPassword);
     if (!generator_)
       StartFailure(QApplication::applicationName(),
@@ -190,7 +190,7 @@ void TFormPasswdGen::BitBtnGenerateClick() {
   std::vector<char> buf(size + 1, 0);
   QByteArray phrase = LabeledEditSrcPhrase->text().toUtf8();
   if (phrase.isEmpty()) return;
-  if (generator_->PasswordFromSeed(phrase.constData(), size, buf.data()) == 0) {
+  if (generator_->PasswordFromSeed(phrase.constData(), size, buf.data()) == zk::kOk) {
     buf[size] = 0;
     LabeledEditPasswd->setText(QString::fromLatin1(buf.data()));
   }
@@ -202,7 +202,7 @@ void TFormPasswdGen::BitBtnGeneRandClick() {
   if (!generator_) return;
   const uint32_t size = ClampedSize(UpDownRandSizePass);
   std::vector<char> buf(size + 1, 0);
-  if (generator_->RandomPassword(size, buf.data()) == 0) {
+  if (generator_->RandomPassword(size, buf.data()) == zk::kOk) {
     buf[size] = 0;
     LabeledEditRandomPass->setText(QString::fromLatin1(buf.data()));
   }
@@ -253,12 +253,6 @@ void BringUpPasswordGenerator() {
       if (top->objectName() == "MainForm" && top->isVisible()) over = top;
   if (over && over != w) CentreOver(w, over);
   w->show();
-}
-
-void WirePasswordGeneratorButton(QToolButton* button) {
-  QObject::connect(button, &QToolButton::clicked, button,
-                   [button] { OpenPasswordGenerator(button->window()); });
-  TabPastGeneratorButton(button);
 }
 
 void InstallPasswordGenerator() {

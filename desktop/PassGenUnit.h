@@ -66,8 +66,6 @@ class TFormPasswdGen : public QDialog {
 // shown and restored.
 TFormPasswdGen* PasswordGenerator();
 void BringUpPasswordGenerator();
-// Makes a password field's generator button bring up the generator.
-void WirePasswordGeneratorButton(QToolButton* button);
 // Makes every password dialog's generator button open this window.
 void InstallPasswordGenerator();
 

@@ -31,7 +31,8 @@ class kvIProgressImp final : public zk::IProgress {
   int32_t GetRefCount() override;
   const char* GetClassId() override;
   // Called on the worker thread: stores the percentage, shows it, and
-  // answers -5 once Cancel was pressed (always 0 when silent).
+  // answers zk::kNegative once Cancel was pressed (always zk::kOk when
+  // silent).
   StatusCode OnProgress(int32_t percent) override;
 
  private:

@@ -24,10 +24,10 @@ void TReloadFileMenu::SetMaximum(int n) {
 void TReloadFileMenu::Load() {
   if (params_) {
     int32_t count = 0;
-    if (params_->GetInt(kCountName, &count) != 0) count = 0;
+    if (params_->GetInt(kCountName, &count) != zk::kOk) count = 0;
     for (int i = 0; i < count && i < entries_.size(); ++i) {
       HeldString s;
-      if (params_->GetString(EntryName(i).c_str(), &s) == 0 && s) entries_[i] = s.Text();
+      if (params_->GetString(EntryName(i).c_str(), &s) == zk::kOk && s) entries_[i] = s.Text();
     }
   }
   Rebuild();

@@ -251,7 +251,7 @@ bool RunSafeCommand(SafeWindowView& f, const QString& name) {
       {"mnFileView", SafeFileView},         {"mnFolderAdd", SafeAddFolder},
       {"mnFolderGet", SafeGet},             {"mnFileAdd", SafeAddFiles},
       {"mnFileGet", SafeGet}};
-  if (f.Model().Kind() != 3) return false;
+  if (f.Model().Kind() != OpenKind::kSafe) return false;
   for (const auto& [n, run] : commands)
     if (name == n) {
       run(f);
@@ -411,7 +411,7 @@ void SafeMoveItems(SafeWindowView& f, const std::vector<SafeItem>& items, const 
   const std::string cur = CurrentOf(safe);
   for (const SafeItem& i : items) {
     const std::string source = SafeJoin(cur, i.name);
-    StatusCode rc = 0;
+    StatusCode rc = zk::kOk;
     if (i.kind == SafeItemKind::kFolder) {
       if (SafeFolderWithin(target, source)) continue;
       rc = safe->MoveFolder(source.c_str(), target.c_str());

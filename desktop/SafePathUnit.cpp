@@ -34,11 +34,11 @@ QString SizeCell(uint64_t size, uint64_t stored, bool compressed) {
 std::vector<std::string> CompressedExtensions(zk::IAppParam* params) {
   std::vector<std::string> out;
   int32_t count = 0;
-  if (!params || params->GetInt("count_of_arc_ext", &count) != 0) return out;
+  if (!params || params->GetInt("count_of_arc_ext", &count) != zk::kOk) return out;
   for (int32_t i = 0; i < count; ++i) {
     HeldString v;
     const std::string name = "arc_ext_" + std::to_string(i);
-    if (params->GetString(name.c_str(), &v) == 0 && v && *v) out.push_back(v.Str());
+    if (params->GetString(name.c_str(), &v) == zk::kOk && v && *v) out.push_back(v.Str());
   }
   return out;
 }

@@ -39,7 +39,7 @@ std::vector<std::string> Names(zk::ISafe* safe, const std::string& folder, bool 
     const StatusCode rc = folders ? safe->GetFolderAt(folder.c_str(), i, &p)
                                   : safe->GetFileAt(folder.c_str(), i, &p, nullptr);
     std::string name = Take(p);
-    if (rc == 0) out.push_back(std::move(name));
+    if (rc == zk::kOk) out.push_back(std::move(name));
     else r.failed.push_back({SafeFolderPath(folder), TreeReason::kEngine, rc, true, 0});
   }
   return out;
@@ -48,7 +48,7 @@ std::vector<std::string> Names(zk::ISafe* safe, const std::string& folder, bool 
 // The files under a safe folder (for a folder skipped whole).
 uint32_t FilesUnder(zk::ISafe* safe, const std::string& folder) {
   uint32_t folders = 0, files = 0, size = 0, stored = 0;
-  if (safe->GetFolderStats(folder.c_str(), &folders, &files, &size, &stored) != 0) return 0;
+  if (safe->GetFolderStats(folder.c_str(), &folders, &files, &size, &stored) != zk::kOk) return 0;
   return files;
 }
 
@@ -155,7 +155,7 @@ struct ExtractWalk : Walk {
       // A new name has no original to keep: the safe writes beside it and
       // renames without a flush, and the batch flushes it at the end.
       const StatusCode rc = safe->ExtractFile(path.c_str(), target.c_str(), progress);
-      if (rc != 0) return Answer(path, rc);
+      if (rc != zk::kOk) return Answer(path, rc);
       fresh.push_back(target);
       r.written.push_back(path);
       return;
@@ -170,7 +170,7 @@ struct ExtractWalk : Walk {
     // names.
     zk::SafeFileInfo entry{};
     StatusCode rc = safe->GetFileInfo(folder.c_str(), name.c_str(), &entry);
-    if (rc != 0) return Answer(path, rc);
+    if (rc != zk::kOk) return Answer(path, rc);
     switch (user.ReplaceOnDisk(path, entry, target)) {
       case ReplaceAnswer::kCancel:
         r.stopped = true;
@@ -182,7 +182,7 @@ struct ExtractWalk : Walk {
         break;
     }
     rc = safe->ExtractFile(path.c_str(), target.c_str(), progress);
-    if (rc != 0) return Answer(path, rc);
+    if (rc != zk::kOk) return Answer(path, rc);
     r.written.push_back(path);
   }
 
@@ -261,13 +261,13 @@ struct AddWalk : Walk {
     const std::string name = path.filename().string();
     if (name.empty() || BadName(name, path.string(), true)) return;
     const StatusCode rc = safe->CreateFolder(folder.c_str(), name.c_str());
-    if (rc == 0) {
+    if (rc == zk::kOk) {
       r.changed = true;
     } else if (rc != zk::kAlreadyExists) {  // an existing folder takes the contents
       r.failed.push_back({path.string(), TreeReason::kEngine, rc, true, 0});
       return;
     }
-    const std::string inner = SafeJoin(folder, rc == 0 ? name : Stored(folder, name, true));
+    const std::string inner = SafeJoin(folder, rc == zk::kOk ? name : Stored(folder, name, true));
     std::vector<fs::path> entries;
     std::error_code ec;
     for (fs::directory_iterator it(path, ec), end; !ec && it != end; it.increment(ec))
@@ -289,7 +289,7 @@ struct AddWalk : Walk {
     std::string aside;
     const std::string stored = Stored(folder, name, false);
     zk::SafeFileInfo existing{};
-    if (safe->GetFileInfo(folder.c_str(), stored.c_str(), &existing) == 0) {
+    if (safe->GetFileInfo(folder.c_str(), stored.c_str(), &existing) == zk::kOk) {
       if (stored != name && added.count(SafeJoin(folder, stored))) {
         r.failed.push_back({disk, TreeReason::kCaseTwin, 0, false, 0});
         return;
@@ -307,21 +307,21 @@ struct AddWalk : Walk {
       aside = SpareName(folder);
       const StatusCode rc = aside.empty() ? zk::kAlreadyExists
                                           : safe->RenameFile(SafeJoin(folder, stored).c_str(), aside.c_str());
-      if (rc != 0) return Answer(disk, rc);
+      if (rc != zk::kOk) return Answer(disk, rc);
     }
     const uint32_t flags = CompressedExtension(disk, compressed) ? 1u : 0u;
     StatusCode rc = safe->AddFile(folder.c_str(), disk.c_str(), flags, progress);
-    if (rc == 0) {
+    if (rc == zk::kOk) {
       r.changed = true;
       r.written.push_back(disk);
       added.insert(SafeJoin(folder, name));
-      if (!aside.empty() && (rc = safe->DeleteFile(SafeJoin(folder, aside).c_str())) != 0)
+      if (!aside.empty() && (rc = safe->DeleteFile(SafeJoin(folder, aside).c_str())) != zk::kOk)
         r.failed.push_back({SafeJoin(folder, aside), TreeReason::kEngine, rc, false, 0});
       return;
     }
     Answer(disk, rc);
     if (aside.empty()) return;
-    if ((rc = safe->RenameFile(SafeJoin(folder, aside).c_str(), stored.c_str())) != 0) {
+    if ((rc = safe->RenameFile(SafeJoin(folder, aside).c_str(), stored.c_str())) != zk::kOk) {
       // Kept under the spare name: the safe did change.
       r.changed = true;
       r.failed.push_back({SafeJoin(folder, aside), TreeReason::kEngine, rc, false, 0});
@@ -333,7 +333,7 @@ struct AddWalk : Walk {
     for (int i = 0; i < 1000; ++i) {
       std::string n = "~kivora-replaced-" + std::to_string(i);
       zk::SafeFileInfo info{};
-      if (safe->GetFileInfo(folder.c_str(), n.c_str(), &info) != 0) return n;
+      if (safe->GetFileInfo(folder.c_str(), n.c_str(), &info) != zk::kOk) return n;
     }
     return {};
   }
@@ -395,7 +395,7 @@ SafeTreeResult AddTree(zk::ISafe* safe, const std::string& folder,
 std::vector<TreeIssue> SafeRefusedEntries(zk::IBase* safe) {
   std::vector<TreeIssue> out;
   void* p = nullptr;
-  if (!safe || safe->QueryInterface(zk::id::KivISafeRefused, &p) != 0 || !p) return out;
+  if (!safe || safe->QueryInterface(zk::id::KivISafeRefused, &p) != zk::kOk || !p) return out;
   auto* refused = static_cast<zk::ISafeRefused*>(p);
   const uint32_t n = refused->GetRefusedCount();
   for (uint32_t i = 0; i < n; ++i) {
@@ -407,7 +407,7 @@ std::vector<TreeIssue> SafeRefusedEntries(zk::IBase* safe) {
     std::string bytes = name ? std::string(name, length) : std::string();
     if (name) ToolkitFree(name);
     const std::string where = Take(folder);
-    if (rc != 0) continue;
+    if (rc != zk::kOk) continue;
     TreeReason why = TreeReason::kEngine;
     if (reason == zk::kRefusedReservedName) why = TreeReason::kReservedName;
     else if (reason == zk::kRefusedBadCharacter) why = TreeReason::kBadCharacter;

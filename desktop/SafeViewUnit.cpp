@@ -75,7 +75,7 @@ bool DecodeItems(const QByteArray& b, std::string& current, std::vector<SafeItem
 }  // namespace
 
 zk::ISafe* ShownSafe(const OpenSecret& model) {
-  if (model.Kind() != 3 || !model.Content()) return nullptr;
+  if (model.Kind() != OpenKind::kSafe || !model.Content()) return nullptr;
   return QueryToolkitInterface<zk::ISafe>(model.Content(), zk::id::KivISafe);
 }
 
@@ -207,7 +207,7 @@ void kvTSafeView::RefreshList() {
   const uint32_t folders = safe->GetFolderCount("");
   for (uint32_t i = 0; i < folders; ++i) {
     char* name = nullptr;
-    if (safe->GetFolderAt("", i, &name) != 0) {
+    if (safe->GetFolderAt("", i, &name) != zk::kOk) {
       TakeToolkitString(name);
       continue;
     }
@@ -217,7 +217,7 @@ void kvTSafeView::RefreshList() {
   for (uint32_t i = 0; i < files; ++i) {
     char* p = nullptr;
     zk::SafeFileInfo info{};
-    if (safe->GetFileAt("", i, &p, &info) != 0) {
+    if (safe->GetFileAt("", i, &p, &info) != zk::kOk) {
       TakeToolkitString(p);
       continue;
     }
@@ -268,7 +268,7 @@ void kvTSafeView::RefreshTree() {
         const uint32_t n = safe->GetFolderCount(path.c_str());
         for (uint32_t i = 0; i < n; ++i) {
           char* p = nullptr;
-          if (safe->GetFolderAt(path.c_str(), i, &p) != 0) {
+          if (safe->GetFolderAt(path.c_str(), i, &p) != zk::kOk) {
             TakeToolkitString(p);
             continue;
           }

@@ -20,7 +20,6 @@
 #include "desktop/ActionLooks.h"
 #include "desktop/CommonUnit.h"
 #include "desktop/KeyDialogsUnit.h"
-#include "desktop/PassGenUnit.h"
 #include "desktop/Prompter.h"
 #include "desktop/SelectRSAUnit.h"
 #include "desktop/TextIds.h"
@@ -60,18 +59,10 @@ TFormSecretParams::TFormSecretParams(zk::ITextRes* texts, zk::ISafeDriverApp* dr
   RadioButtonSymPass->setChecked(true);
   pl->addWidget(RadioButtonSymPass);
   auto* form = new QFormLayout;
-  EditPasswd = new QLineEdit(pass);
-  EditPasswd->setObjectName("EditPasswd");
-  MakePasswordEdit(EditPasswd);
-  sbGenPass = new QToolButton(pass);
-  sbGenPass->setObjectName("sbGenPass");
-  sbGenPass->setText("...");
-  sbGenPass->setToolTip(GetResText(texts, txt::kGeneratePasswordHint));
-  WirePasswordGeneratorButton(sbGenPass);
-  auto* prow = new QHBoxLayout;
-  prow->addWidget(EditPasswd, 1);
-  prow->addWidget(sbGenPass);
-  form->addRow(GetResText(texts, txt::kPassword), prow);
+  const PasswordRow passRow = MakePasswordRow(texts, pass, "EditPasswd");
+  EditPasswd = passRow.edit;
+  sbGenPass = passRow.generator;
+  form->addRow(GetResText(texts, txt::kPassword), passRow.row);
   EditPassConfirm = new QLineEdit(pass);
   EditPassConfirm->setObjectName("EditPassConfirm");
   MakePasswordEdit(EditPassConfirm);

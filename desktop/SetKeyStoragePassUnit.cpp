@@ -31,14 +31,10 @@ TFormSetKeyStoragePass::TFormSetKeyStoragePass(zk::ITextRes* texts, QWidget* own
   layout->addWidget(MemoComment);
 
   auto* form = new QFormLayout;
-  LabeledEditPasswd = new QLineEdit(this);
-  LabeledEditPasswd->setObjectName("LabeledEditPasswd");
-  MakePasswordEdit(LabeledEditPasswd);
-  sbGenPass = MakeGeneratorButton(texts, this);
-  auto* row = new QHBoxLayout;
-  row->addWidget(LabeledEditPasswd, 1);
-  row->addWidget(sbGenPass);
-  form->addRow(GetResText(texts, txt::kPassword), row);
+  const PasswordRow passRow = MakePasswordRow(texts, this, "LabeledEditPasswd");
+  LabeledEditPasswd = passRow.edit;
+  sbGenPass = passRow.generator;
+  form->addRow(GetResText(texts, txt::kPassword), passRow.row);
   LabeledEditConfirm = new QLineEdit(this);
   LabeledEditConfirm->setObjectName("LabeledEditConfirm");
   MakePasswordEdit(LabeledEditConfirm);

@@ -83,7 +83,7 @@ TFormSignCreate::TFormSignCreate(zk::ITextRes* texts, zk::IKeysCtrl* keys, QWidg
   uint32_t count = keys_->GetPrivateKeyCount();
   for (uint32_t i = 0; i < count; ++i) {
     zk::KeyInfo info{};
-    if (keys_->GetPrivateKeyInfo(i, &info) != 0) info = zk::KeyInfo{};
+    if (keys_->GetPrivateKeyInfo(i, &info) != zk::kOk) info = zk::KeyInfo{};
     ComboBoxPrivKeys->addItem(OwnerCaption(info.owner));
   }
   ComboBoxPrivKeys->setCurrentIndex(count ? 0 : -1);
@@ -223,7 +223,7 @@ bool TFormCheckSign::Start() {
   zk::KeyInfo info{};
   StatusCode k = isPair == 1 ? keys_->GetPrivateKeyInfo(uint32_t(index), &info)
                              : keys_->GetPublicKeyInfo(uint32_t(index), &info);
-  if (k != 0) info = zk::KeyInfo{};
+  if (k != zk::kOk) info = zk::KeyInfo{};
   ListViewSign->clear();
   AddRow(GetResText(texts_, txt::kSignatureFileRow), signaturePath_);
   AddRow(GetResText(texts_, txt::kSignedFileRow), signedName_);
@@ -247,7 +247,7 @@ void TFormCheckSign::BitBtnCheckClick() {
                  " <" + file + ">\n";
   // Any failure, a mismatch or a file that could not be read, is the one
   // text "not confirmed".
-  if (r == 0)
+  if (r == zk::kOk)
     CurrentPrompter().Message(this, windowTitle(), text + GetResText(texts_, txt::kSignatureMatches),
                               BoxIcon::kInformation, BoxButtons::kOk);
   else

@@ -11,7 +11,7 @@ class OpenSecretProbe {
     m.saved_ = saved;
     m.Notify(false);
   }
-  static void SetKind(OpenSecret& m, int32_t kind) {
+  static void SetKind(OpenSecret& m, OpenKind kind) {
     m.kind_ = kind;
     m.Notify(false);
   }

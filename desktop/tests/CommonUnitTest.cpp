@@ -277,7 +277,7 @@ TEST_F(KeyStorage, ExistingStorageAsksItsPasswordOnceOnly) {
 }
 
 TEST_F(KeyStorage, WrongPasswordShowsTheErrorAndLeavesItClosed) {
-  driver->keys->openResult = -15;
+  driver->keys->openResult = zk::kTooMuch;
   OnDialog<kiv::TFormOpenKeyStorage>([](kiv::TFormOpenKeyStorage* f) {
     f->LabeledEditPasswd->setText("wrong");
     f->BitBtnApply->click();

@@ -96,7 +96,7 @@ struct Content : ::testing::Test {
     secret->AddRef();
     message = new desktoptest::FakeMessage();
     message->text = text;
-    form->ShowSecret(secret, message, 1, "/tmp/m.kvs");
+    form->ShowSecret(secret, message, kiv::OpenKind::kMessage, "/tmp/m.kvs");
     ASSERT_TRUE(form->Model().Saved());
   }
   desktoptest::FakeFile* ShowFile(std::function<void(desktoptest::FakeFile&)> fill = nullptr) {
@@ -104,7 +104,7 @@ struct Content : ::testing::Test {
     secret->AddRef();
     file = new desktoptest::FakeFile();
     if (fill) fill(*file);
-    form->ShowSecret(secret, file, 2, "/tmp/f.kvs");
+    form->ShowSecret(secret, file, kiv::OpenKind::kFile, "/tmp/f.kvs");
     return file;
   }
   void Select(int from, int to) {
@@ -543,7 +543,7 @@ TEST_F(Content, GetProposesTheStoredNameAndTells814) {
 TEST_F(Content, FileAddAndGetOfASafeAreNotTheOneFileCommands) {
   secret = new desktoptest::FakeSecret();
   secret->AddRef();
-  form->ShowSecret(secret, new desktoptest::FakeSafe(), 3, "/tmp/s.kvs");
+  form->ShowSecret(secret, new desktoptest::FakeSafe(), kiv::OpenKind::kSafe, "/tmp/s.kvs");
   // With a safe shown the safe's own commands take them (their tests are
   // the safe view's); the one-file handlers leave them alone.
   EXPECT_FALSE(kiv::RunOneFileCommand(*form, "mnFileAdd"));

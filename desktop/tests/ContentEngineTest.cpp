@@ -65,7 +65,7 @@ TEST(ContentEndToEnd, OneFileSecretAddSaveReopenGet) {
            }};
   form->mnSecretNewClick();
   run();
-  ASSERT_EQ(form->Model().Kind(), 2);
+  ASSERT_EQ(form->Model().Kind(), kiv::OpenKind::kFile);
   EXPECT_EQ(form->Model().Path(), kvs);
   EXPECT_EQ(form->FileRows().topLevelItem(1)->text(1), "ledger.bin");
   EXPECT_EQ(form->FileRows().topLevelItem(2)->text(1), "200 000");
@@ -80,7 +80,7 @@ TEST(ContentEndToEnd, OneFileSecretAddSaveReopenGet) {
   }};
   form->mnSecretOpenClick();
   run();
-  ASSERT_EQ(form->Model().Kind(), 2);
+  ASSERT_EQ(form->Model().Kind(), kiv::OpenKind::kFile);
   EXPECT_EQ(form->FileRows().topLevelItem(1)->text(1), "ledger.bin");
   EXPECT_EQ(form->FileRows().topLevelItem(3)->text(1), kiv::GetResText(form->Texts(), kiv::txt::kNotCompressed));
   EXPECT_FALSE(kiv::GetResText(form->Texts(), kiv::txt::kNotCompressed).isEmpty());

@@ -115,7 +115,7 @@ struct FirstUse : ::testing::Test, desktoptest::MainWindowRig {
     // The wizard pages took the activation with them.
     form->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
-    QWidget* view = form->Model().Kind() == 1 ? static_cast<QWidget*>(&form->Memo())
+    QWidget* view = form->Model().Kind() == kiv::OpenKind::kMessage ? static_cast<QWidget*>(&form->Memo())
                                         : static_cast<QWidget*>(&form->SafeList());
     view->setFocus();
     QTest::keySequence(view, QKeySequence::Save);
@@ -130,7 +130,7 @@ struct FirstUse : ::testing::Test, desktoptest::MainWindowRig {
     prompter.Clear();
     ASSERT_TRUE(form->mnSecretCloseClick());
     EXPECT_TRUE(prompter.Calls().empty()) << prompter.Calls().front().text.toStdString();
-    EXPECT_EQ(form->Model().Kind(), 0);
+    EXPECT_EQ(form->Model().Kind(), kiv::OpenKind::kNone);
   }
 
   // The secret as a second secret object opens it, apart from the window.
@@ -169,7 +169,7 @@ TEST_F(FirstUse, MessageTypedIsSavedByKeysToolBarAndMenu) {
   pages = {Kind("ListViewTypes", 0), Kind("ListViewContTypes", 0), Password("note pass")};
   form->mnSecretNewClick();
   RunPages();
-  ASSERT_EQ(form->Model().Kind(), 1);
+  ASSERT_EQ(form->Model().Kind(), kiv::OpenKind::kMessage);
   ASSERT_EQ(form->Model().Path(), kvs);
   // A new message is unsaved until Save, and Save says so at once.
   ExpectSaveEnabled(true);
@@ -199,7 +199,7 @@ TEST_F(FirstUse, MessageTypedIsSavedByKeysToolBarAndMenu) {
   pages = {OpenWith("note pass")};
   form->mnSecretOpenClick();
   RunPages();
-  ASSERT_EQ(form->Model().Kind(), 1);
+  ASSERT_EQ(form->Model().Kind(), kiv::OpenKind::kMessage);
   EXPECT_EQ(form->Memo().toPlainText().toStdString(), all);
   ExpectSaveEnabled(false);
   CloseAsksNothing();
@@ -224,7 +224,7 @@ TEST_F(FirstUse, FileSecretInAPngAsksForTheFileOnlyAfterTheWarningClosed) {
            }};
   form->mnSecretNewClick();
   RunPages();
-  ASSERT_EQ(form->Model().Kind(), 2);
+  ASSERT_EQ(form->Model().Kind(), kiv::OpenKind::kFile);
   EXPECT_EQ(seen, (std::vector<std::string>{"FormSecretType", "ContainerTypeForm",
                                             "FormSecretParams", "FormWarning"}));
   // No question came while another window was up; the file was asked for
@@ -263,7 +263,7 @@ TEST_F(FirstUse, CancelledFileChoiceLeavesAnEmptySecretAndSaysSo) {
            [](QDialog* d) { d->accept(); }};
   form->mnSecretNewClick();
   RunPages();
-  ASSERT_EQ(form->Model().Kind(), 2);
+  ASSERT_EQ(form->Model().Kind(), kiv::OpenKind::kFile);
   ASSERT_FALSE(prompter.Calls().empty());
   const auto& told = prompter.Calls().back();
   EXPECT_EQ(told.text, Text(kiv::txt::kNoFileYet));
@@ -293,7 +293,7 @@ TEST_F(FirstUse, SafeInABmpIsSavedByKeysAndMenu) {
   pages = {Kind("ListViewTypes", 2), Kind("ListViewContTypes", 1), Password("bmp pass")};
   form->mnSecretNewClick();
   RunPages();
-  ASSERT_EQ(form->Model().Kind(), 3);
+  ASSERT_EQ(form->Model().Kind(), kiv::OpenKind::kSafe);
   ExpectSaveEnabled(true);
   auto filesStored = [&] {
     Apart back(*form, bmp, 2, "bmp pass");
@@ -328,7 +328,7 @@ TEST_F(FirstUse, WrongPasswordIsSaidAndAskedAgainWithTheFileKept) {
   pages = {Kind("ListViewTypes", 0), Kind("ListViewContTypes", 0), Password("right")};
   form->mnSecretNewClick();
   RunPages();
-  ASSERT_EQ(form->Model().Kind(), 1);
+  ASSERT_EQ(form->Model().Kind(), kiv::OpenKind::kMessage);
   Type("behind the door");
   form->mnSecretSaveClick();
   CloseAsksNothing();
@@ -350,7 +350,7 @@ TEST_F(FirstUse, WrongPasswordIsSaidAndAskedAgainWithTheFileKept) {
   for (const auto& c : prompter.Calls()) said |= c.text == Text(kiv::txt::kWrongPassword);
   EXPECT_TRUE(said);
   EXPECT_FALSE(Text(kiv::txt::kWrongPassword).isEmpty());
-  ASSERT_EQ(form->Model().Kind(), 1);
+  ASSERT_EQ(form->Model().Kind(), kiv::OpenKind::kMessage);
   EXPECT_EQ(form->Memo().toPlainText(), "behind the door");
 }
 
@@ -384,7 +384,7 @@ TEST_F(FirstUse, NothingHiddenIsSaidBeforeAnyPassword) {
     EXPECT_TRUE(seen.empty()) << seen.front();
     ASSERT_EQ(prompter.Calls().size(), 2u);
     EXPECT_EQ(prompter.Calls()[1].text, Text(kiv::txt::kNoSecretFound));
-    EXPECT_EQ(form->Model().Kind(), 0);
+    EXPECT_EQ(form->Model().Kind(), kiv::OpenKind::kNone);
     EXPECT_EQ(form->Model().Secret(), nullptr);
   }
 }
@@ -432,7 +432,7 @@ TEST_F(FirstUse, ARefusedCarrierIsSaidBeforeAnyPassword) {
     EXPECT_EQ(prompter.Calls()[1].text, Text(c.text));
     EXPECT_FALSE(Text(c.text).isEmpty());
     EXPECT_EQ(prompter.Calls()[1].icon, kiv::BoxIcon::kWarning);
-    EXPECT_EQ(form->Model().Kind(), 0);
+    EXPECT_EQ(form->Model().Kind(), kiv::OpenKind::kNone);
     EXPECT_EQ(form->Model().Secret(), nullptr);
     EXPECT_EQ(Slurp(path), before);
   }
@@ -462,7 +462,7 @@ TEST_F(FirstUse, ANewSecretInARefusedCarrierSaysWhyAndGoesBack) {
     EXPECT_EQ(prompter.Calls()[1].text, Text(c.file.text));
     EXPECT_EQ(prompter.Calls()[1].caption, Text(kiv::txt::kCarrierCapacity));
     EXPECT_TRUE(prompter.Calls()[1].over.isEmpty());
-    EXPECT_EQ(form->Model().Kind(), 0);
+    EXPECT_EQ(form->Model().Kind(), kiv::OpenKind::kNone);
     EXPECT_EQ(Slurp(path), before);
   }
 }
@@ -505,7 +505,7 @@ TEST_F(FirstUse, AFileTooLargeForItsCarrierTellsBothSizes) {
              [](QDialog* d) { d->accept(); }};
     form->mnSecretNewClick();
     RunPages();
-    ASSERT_EQ(form->Model().Kind(), 2);
+    ASSERT_EQ(form->Model().Kind(), kiv::OpenKind::kFile);
     // The sentence as the engine's sizes make it, grouped as every size.
     zk::Held<zk::ICarrierCheck> check(
         kiv::QueryToolkitInterface<zk::ICarrierCheck>(form->Model().Secret(), zk::id::KivICarrierCheck));
@@ -589,7 +589,7 @@ TEST_F(FirstUse, ACarrierTooSmallForAnEmptySecretSaysBothSizesAndGoesBack) {
                                            kiv::FormatGroupedNumber(int64_t(n)));
       EXPECT_TRUE(matched) << sizes.toStdString();
     }
-    EXPECT_EQ(form->Model().Kind(), 0);
+    EXPECT_EQ(form->Model().Kind(), kiv::OpenKind::kNone);
     EXPECT_EQ(form->Model().Secret(), nullptr);
     EXPECT_EQ(form->Model().Content(), nullptr);
     EXPECT_EQ(Slurp(path), before);

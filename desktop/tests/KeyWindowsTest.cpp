@@ -144,7 +144,7 @@ TEST_F(KeyStorageWindow, LoadingAKeyPairAsksItsPasswordAndACancelImportsNothing)
 
   // A public key file is loaded without a password; a failure says so.
   keys->calls.clear();
-  keys->importResult = -14;
+  keys->importResult = zk::kInvalidFormat;
   form.SelectList(1);
   prompter.AnswerPath("/tmp/public.kvk");
   form.tlbOpenKeyFileClick();
@@ -166,7 +166,7 @@ TEST_F(KeyStorageWindow, PublicOpenPgpExportPassesItsListFlag) {
   EXPECT_EQ(keys->calls, std::vector<std::string>({"pgp export public /tmp/pair-public.txt 1 1",
                                                    "pgp export public /tmp/other.asc 0 0"}));
   // OpenPGP export failures keep the information icon.
-  keys->exportResult = -101;
+  keys->exportResult = zk::kCannotOpen;
   prompter.AnswerPath("/tmp/x.asc");
   form.mnPublicKeysExportToPGPClick();
   EXPECT_EQ(prompter.Calls().back().text, "T1723");
@@ -186,7 +186,7 @@ TEST_F(KeyStorageWindow, KvkExportsOfTheSelectedKey) {
   form.mnSavePrivateKeyClick();
   prompter.AnswerPath("/tmp/carl-public.kvk");
   form.mnSavePublicCompClick();
-  keys->exportResult = -105;
+  keys->exportResult = zk::kWriteError;
   prompter.AnswerPath("/tmp/full.kvk");
   form.mnSavePublicCompClick();
   EXPECT_EQ(keys->calls, std::vector<std::string>({"export pair /tmp/carl.kvk pw 1",
@@ -213,7 +213,7 @@ TEST_F(KeyStorageWindow, GenerateSavesAndAFailingSaveIsShown) {
 
   // The key pair is made but cannot be stored: no success, the error.
   prompter.Clear();
-  keys->saveResult = -105;
+  keys->saveResult = zk::kWriteError;
   OnDialog<kiv::TFormRSAKeyParam>(fill);
   form.mnCreatePrivateKeyClick();
   EXPECT_EQ(keys->saves, 2);
@@ -223,7 +223,7 @@ TEST_F(KeyStorageWindow, GenerateSavesAndAFailingSaveIsShown) {
 
   // The engine refuses: 1721 and no save.
   prompter.Clear();
-  keys->generateResult = -2;
+  keys->generateResult = zk::kInvalidArg;
   OnDialog<kiv::TFormRSAKeyParam>(fill);
   form.mnCreatePrivateKeyClick();
   EXPECT_EQ(keys->saves, 2);
@@ -252,7 +252,7 @@ TEST_F(KeyStorageWindow, DeleteAsksFirst) {
   ASSERT_EQ(form.ListViewKeys->topLevelItemCount(), 1);
   EXPECT_EQ(form.ListViewKeys->topLevelItem(0)->text(0), "Carl Dahl, Sweden, Lund");
   // A failing save after the delete is shown.
-  keys->saveResult = -104;
+  keys->saveResult = zk::kReadError;
   form.SelectList(1);
   form.ListViewKeys->setCurrentItem(form.ListViewKeys->topLevelItem(0));
   prompter.AnswerBox(BoxAnswer::kYes);
@@ -263,7 +263,7 @@ TEST_F(KeyStorageWindow, DeleteAsksFirst) {
 TEST_F(KeyStorageWindow, OpenPgpImport) {
   kiv::TFormKeyStorage form(texts, keys);
   // Without the OpenPGP component: the mapped message, nothing imported.
-  keys->pgpInfoResult = -6;
+  keys->pgpInfoResult = zk::kNotFound;
   prompter.AnswerPath("/tmp/k.asc");
   form.tlbOpenPGPClick();
   EXPECT_EQ(Texts(prompter).back(), "T1771\n T901");
@@ -443,7 +443,7 @@ TEST_F(Signatures, CreateFillsListsAndSigns) {
   form.BitBtnCreateClick();
   EXPECT_EQ(keys->sign->calls, std::vector<std::string>({"sign /tmp/report.final.txt /tmp/report.kvg 1 3"}));
   EXPECT_EQ(Texts(prompter), std::vector<QString>({"T1742"}));
-  keys->sign->signResult = -101;
+  keys->sign->signResult = zk::kCannotOpen;
   form.BitBtnCreateClick();
   EXPECT_EQ(Texts(prompter).back(), "T1735\n T908");
   EXPECT_EQ(keys->sign->GetRefCount(), 1);  // each use released
@@ -486,7 +486,7 @@ TEST_F(Signatures, CheckReadsTheSignature) {
     EXPECT_TRUE(Texts(prompter).empty());
   }
   {
-    keys->sign->readResult = -6;
+    keys->sign->readResult = zk::kNotFound;
     kiv::TFormCheckSign form(texts, keys);
     prompter.AnswerPath("/tmp/s.kvg");
     EXPECT_FALSE(form.Start());
@@ -494,7 +494,7 @@ TEST_F(Signatures, CheckReadsTheSignature) {
     EXPECT_EQ(prompter.Calls().back().caption, "T1743");
   }
   {
-    keys->sign->readResult = -22;
+    keys->sign->readResult = zk::kHeaderCheck;
     kiv::TFormCheckSign form(texts, keys);
     prompter.AnswerPath("/tmp/s.kvg");
     EXPECT_FALSE(form.Start());
@@ -522,7 +522,8 @@ TEST_F(Signatures, CheckComposesTheVerdict) {
   prompter.AnswerPath("/tmp/s.kvg");
   ASSERT_TRUE(form.Start());
   const std::pair<StatusCode, QString> rows[] = {
-      {0, "T1752"}, {-402, "T1753"}, {-101, "T1753"}, {-14, "T1753"}};
+      {zk::kOk, "T1752"}, {zk::kDigestMismatch, "T1753"}, {zk::kCannotOpen, "T1753"},
+      {zk::kInvalidFormat, "T1753"}};
   for (auto [code, last] : rows) {
     SCOPED_TRACE(code);
     keys->sign->verifyResult = code;

@@ -69,7 +69,7 @@ TEST_F(MainForm, StartsOnTheEngineAndPublishesItsObjects) {
   EXPECT_EQ(form->Model().Choice().cipherIndex, 1);
   EXPECT_TRUE(form->Model().Choice().passwordMode);
   EXPECT_TRUE(form->Model().Saved());
-  EXPECT_EQ(form->Model().Kind(), 0);
+  EXPECT_EQ(form->Model().Kind(), kiv::OpenKind::kNone);
 }
 
 TEST_F(MainForm, CopyOptionOnlyForExactlyOne) {
@@ -224,7 +224,7 @@ TEST_F(MainForm, MissingFileIsNamed) {
   ASSERT_EQ(prompter.Calls().size(), 1u);
   EXPECT_EQ(prompter.Calls()[0].text, said);
   EXPECT_TRUE(pages.empty()) << "no password window for a missing file";
-  EXPECT_EQ(form->Model().Kind(), 0);
+  EXPECT_EQ(form->Model().Kind(), kiv::OpenKind::kNone);
   kiv::SetModalDriver({});
   EXPECT_EQ(handled.Numbers(), (std::vector<uint32_t>{1037, 1046}));
 }

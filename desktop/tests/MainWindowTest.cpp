@@ -65,30 +65,31 @@
 namespace {
 
 using kiv::BoxAnswer;
+using kiv::OpenKind;
 
 // ---------------------------------------------------------------------------
 // The state function against the tables.
 
 TEST(MainStates, MenusAndToolBarsByKind) {
   struct Row {
-    int kind;
+    OpenKind kind;
     bool save, edit, file, fileDelete, folder;
-    int bar;
+    OpenKind bar;
   };
   // Unsaved content, clipboard with text and a selection: every rule on.
   const Row rows[] = {
-      {0, false, false, false, false, false, 0},
-      {1, true, true, false, false, false, 1},
-      {2, true, false, true, false, false, 2},
-      {3, true, false, true, true, true, 3},
+      {OpenKind::kNone, false, false, false, false, false, OpenKind::kNone},
+      {OpenKind::kMessage, true, true, false, false, false, OpenKind::kMessage},
+      {OpenKind::kFile, true, false, true, false, false, OpenKind::kFile},
+      {OpenKind::kSafe, true, false, true, true, true, OpenKind::kSafe},
   };
   for (const Row& r : rows) {
-    SCOPED_TRACE(r.kind);
+    SCOPED_TRACE(int(r.kind));
     kiv::MainStates s = kiv::ComputeMainStates({r.kind, false, true, true});
     EXPECT_EQ(s.secretSave, r.save);
-    EXPECT_EQ(s.secretClose, r.kind != 0);
-    EXPECT_EQ(s.secretProperties, r.kind != 0);
-    EXPECT_EQ(s.secretDelete, r.kind != 0);
+    EXPECT_EQ(s.secretClose, r.kind != OpenKind::kNone);
+    EXPECT_EQ(s.secretProperties, r.kind != OpenKind::kNone);
+    EXPECT_EQ(s.secretDelete, r.kind != OpenKind::kNone);
     for (bool b : {s.edit, s.editCut, s.editCopy, s.editPaste, s.editDelete, s.editFind,
                    s.editReplace, s.editRead, s.editWrite})
       EXPECT_EQ(b, r.edit);
@@ -100,21 +101,21 @@ TEST(MainStates, MenusAndToolBarsByKind) {
     EXPECT_EQ(s.fileRename, r.fileDelete);
     EXPECT_EQ(s.folder, r.folder);
     EXPECT_EQ(s.shownToolBar, r.bar);
-    EXPECT_EQ(s.tlbSave, r.save && r.kind != 0 && r.kind != 0);
+    EXPECT_EQ(s.tlbSave, r.save && r.kind != OpenKind::kNone && r.kind != OpenKind::kNone);
   }
 }
 
 TEST(MainStates, SavedClipboardAndSelection) {
   // Saved: Save off for every shown kind.
-  for (int k : {1, 2, 3}) {
+  for (OpenKind k : {OpenKind::kMessage, OpenKind::kFile, OpenKind::kSafe}) {
     kiv::MainStates s = kiv::ComputeMainStates({k, true, true, true});
-    EXPECT_FALSE(s.secretSave) << k;
-    EXPECT_FALSE(s.tlbSave) << k;
+    EXPECT_FALSE(s.secretSave) << int(k);
+    EXPECT_FALSE(s.tlbSave) << int(k);
   }
   // A message with nothing selected: Cut, Copy, Delete off; Paste follows
   // the clipboard.
   for (bool clip : {false, true}) {
-    kiv::MainStates s = kiv::ComputeMainStates({1, true, clip, false});
+    kiv::MainStates s = kiv::ComputeMainStates({OpenKind::kMessage, true, clip, false});
     EXPECT_FALSE(s.editCut);
     EXPECT_FALSE(s.editCopy);
     EXPECT_FALSE(s.editDelete);
@@ -124,10 +125,10 @@ TEST(MainStates, SavedClipboardAndSelection) {
     EXPECT_EQ(s.tlbPaste, clip);
     EXPECT_TRUE(s.editSelectAll);
   }
-  kiv::MainStates s = kiv::ComputeMainStates({1, true, false, true});
+  kiv::MainStates s = kiv::ComputeMainStates({OpenKind::kMessage, true, false, true});
   EXPECT_TRUE(s.editCut && s.editCopy && s.editDelete && s.tlbCut && s.tlbCopy);
   // Nothing shown: no rule turns anything on.
-  s = kiv::ComputeMainStates({0, false, true, true});
+  s = kiv::ComputeMainStates({OpenKind::kNone, false, true, true});
   EXPECT_FALSE(s.secretSave || s.editPaste || s.editCut || s.tlbSave);
 }
 
@@ -144,13 +145,13 @@ TEST(MainStates, SavedFlagRulesAndSaveFollowsThem) {
       {E::kSaved, true},   {E::kSaveFailed, false}, {E::kClosed, true},
   };
   for (const Row& r : rows) {
-    for (int kind : {0, 1, 2, 3}) {
-      SCOPED_TRACE(testing::Message() << "event " << int(r.event) << ", kind " << kind);
+    for (OpenKind kind : {OpenKind::kNone, OpenKind::kMessage, OpenKind::kFile, OpenKind::kSafe}) {
+      SCOPED_TRACE(testing::Message() << "event " << int(r.event) << ", kind " << int(kind));
       const bool saved = kiv::SavedAfter(r.event, kind);
-      EXPECT_EQ(saved, (kind == 1 || kind == 3) ? r.savedForMessageOrSafe : true);
+      EXPECT_EQ(saved, (kind == OpenKind::kMessage || kind == OpenKind::kSafe) ? r.savedForMessageOrSafe : true);
       // The menu item and the tool button both offer Save exactly then.
       const kiv::MainStates s = kiv::ComputeMainStates({kind, saved, false, false});
-      EXPECT_EQ(s.secretSave, kind != 0 && !saved);
+      EXPECT_EQ(s.secretSave, kind != OpenKind::kNone && !saved);
       EXPECT_EQ(s.tlbSave, s.secretSave);
     }
   }
@@ -313,16 +314,16 @@ struct Window : ::testing::Test {
     form.reset();
     driver->Release();
   }
-  // A secret of kind 1-3 shown as the chains show one.
-  desktoptest::FakeSecret* Show(int kind, int format = zk::kFormatSecretFile,
+  // A secret of a kind shown as the chains show one.
+  desktoptest::FakeSecret* Show(OpenKind kind, int format = zk::kFormatSecretFile,
                             const std::string& path = "/tmp/shown.kvs") {
     auto* s = new desktoptest::FakeSecret();
     zk::IBase* c = nullptr;
-    if (kind == 1) {
+    if (kind == OpenKind::kMessage) {
       message = new desktoptest::FakeMessage();
       message->text = "Hello, secret world.\nSecond line.";
       c = message;
-    } else if (kind == 2) {
+    } else if (kind == OpenKind::kFile) {
       c = new desktoptest::FakeFile();
     } else {
       safe = new desktoptest::FakeSafe();
@@ -571,14 +572,14 @@ TEST_F(Window, EveryActionHasItsStandardKeyAndPicture) {
   for (bool pair : {true, false}) EXPECT_TRUE(kinds.insert(kiv::KeyKindLook(pair).themeIcon).second) << pair;
   EXPECT_EQ(std::string(kiv::ContainerKindLook(2).themeIcon), "image-x-generic");
   // No two enabled actions share a key, in any state (an ambiguous key does nothing).
-  for (int kind = 0; kind <= 3; ++kind) {
-    desktoptest::FakeSecret* s = kind ? Show(kind) : nullptr;
+  for (OpenKind kind : {OpenKind::kNone, OpenKind::kMessage, OpenKind::kFile, OpenKind::kSafe}) {
+    desktoptest::FakeSecret* s = kind != OpenKind::kNone ? Show(kind) : nullptr;
     std::map<QString, QString> owner;
     for (QAction* a : form->findChildren<QAction*>()) {
       if (!a->isEnabled()) continue;
       for (const QKeySequence& k : a->shortcuts()) {
         auto [it, fresh] = owner.emplace(k.toString(), a->objectName());
-        EXPECT_TRUE(fresh) << "kind " << kind << ": " << k.toString().toStdString() << " on "
+        EXPECT_TRUE(fresh) << "kind " << int(kind) << ": " << k.toString().toStdString() << " on "
                            << it->second.toStdString() << " and " << a->objectName().toStdString();
       }
     }
@@ -603,7 +604,7 @@ TEST_F(Window, FontSizeRaisedToFive) {
 
 TEST_F(Window, MessageViewSaveAndStates) {
   Make();
-  desktoptest::FakeSecret* s = Show(1);
+  desktoptest::FakeSecret* s = Show(OpenKind::kMessage);
   EXPECT_EQ(form->Memo().toPlainText().toStdString(), message->text);
   EXPECT_TRUE(form->Model().Saved());
   EXPECT_TRUE(Child<QToolBar>("ToolBarEdit")->isVisible());
@@ -625,7 +626,7 @@ TEST_F(Window, MessageViewSaveAndStates) {
 
 TEST_F(Window, SaveOfAFileSecretOnlyRefreshes) {
   Make();
-  desktoptest::FakeSecret* s = Show(2);
+  desktoptest::FakeSecret* s = Show(OpenKind::kFile);
   EXPECT_EQ(Child<QStackedWidget>("PageControlView")->currentWidget(), Child<QWidget>("TabSheetFile"));
   kiv::OpenSecretProbe::SetSaved(form->Model(), false);
   form->mnSecretSaveClick();
@@ -637,7 +638,7 @@ TEST_F(Window, SaveOfAFileSecretOnlyRefreshes) {
 
 TEST_F(Window, SafeSaveCommits) {
   Make();
-  desktoptest::FakeSecret* s = Show(3);
+  desktoptest::FakeSecret* s = Show(OpenKind::kSafe);
   EXPECT_TRUE(Child<QWidget>("PanelLeft")->isVisible());
   EXPECT_TRUE(Enabled("mnFolderNew"));
   kiv::OpenSecretProbe::SetSaved(form->Model(), false);
@@ -654,15 +655,15 @@ TEST_F(Window, DeleteAsksByMediumAndKeepsTheViewWhenItFails) {
     const char* question;
   } cases[] = {{zk::kFormatSecretFile, "T803"}, {zk::kFormatBMP, "T819"}};
   for (const Case& c : cases) {
-    desktoptest::FakeSecret* s = Show(1, c.format);
-    s->deleteResult = -105;
+    desktoptest::FakeSecret* s = Show(OpenKind::kMessage, c.format);
+    s->deleteResult = zk::kWriteError;
     prompter.Clear();
     prompter.AnswerBox(BoxAnswer::kYes);
     form->mnSecretDeleteClick();
     ASSERT_GE(prompter.Calls().size(), 2u);
     EXPECT_EQ(prompter.Calls()[0].text, c.question);
     EXPECT_TRUE(prompter.Calls()[1].text.startsWith("T805")) << prompter.Calls()[1].text.toStdString();
-    EXPECT_EQ(form->Model().Kind(), 1) << "a failed delete leaves the view";
+    EXPECT_EQ(form->Model().Kind(), OpenKind::kMessage) << "a failed delete leaves the view";
     EXPECT_NE(form->Model().Content(), nullptr);
     EXPECT_EQ(form->Memo().toPlainText().toStdString(), message->text);
     // No: nothing happens. Yes with success: closed.
@@ -673,7 +674,7 @@ TEST_F(Window, DeleteAsksByMediumAndKeepsTheViewWhenItFails) {
     prompter.AnswerBox(BoxAnswer::kYes);
     form->mnSecretDeleteClick();
     EXPECT_EQ(s->calls, (std::vector<std::string>{"Delete", "Delete", "Close"}));
-    EXPECT_EQ(form->Model().Kind(), 0);
+    EXPECT_EQ(form->Model().Kind(), OpenKind::kNone);
     EXPECT_EQ(form->Model().Secret(), nullptr);
     EXPECT_EQ(s->GetRefCount(), 1);
     s->Release();
@@ -682,28 +683,28 @@ TEST_F(Window, DeleteAsksByMediumAndKeepsTheViewWhenItFails) {
 
 TEST_F(Window, CloseAsksAndAFailingSaveKeepsTheSecret) {
   Make();
-  desktoptest::FakeSecret* s = Show(1);
+  desktoptest::FakeSecret* s = Show(OpenKind::kMessage);
   const int saves = driver->params->saves;
   form->Memo().appendPlainText("x");
-  message->setResult = -105;
+  message->setResult = zk::kWriteError;
   prompter.AnswerBox(BoxAnswer::kYes);
   EXPECT_FALSE(form->mnSecretCloseClick());
   EXPECT_EQ(prompter.Calls()[0].text, "T800");
   EXPECT_EQ(prompter.Calls()[0].buttons, kiv::BoxButtons::kYesNoCancel);
-  EXPECT_EQ(form->Model().Kind(), 1);
+  EXPECT_EQ(form->Model().Kind(), OpenKind::kMessage);
   EXPECT_TRUE(s->calls.empty());
   // Closing the window asks again and is stopped the same way.
   prompter.AnswerBox(BoxAnswer::kYes);
   EXPECT_FALSE(form->close());
   EXPECT_EQ(driver->params->saves, saves) << "no settings written";
-  EXPECT_EQ(form->Model().Kind(), 1);
+  EXPECT_EQ(form->Model().Kind(), OpenKind::kMessage);
   // Cancel stops too; No discards.
   prompter.AnswerBox(BoxAnswer::kCancel);
   EXPECT_FALSE(form->mnSecretCloseClick());
   prompter.AnswerBox(BoxAnswer::kNo);
   EXPECT_TRUE(form->mnSecretCloseClick());
   EXPECT_EQ(s->calls, (std::vector<std::string>{"Close"}));
-  EXPECT_EQ(form->Model().Kind(), 0);
+  EXPECT_EQ(form->Model().Kind(), OpenKind::kNone);
   EXPECT_FALSE(Child<QStackedWidget>("PageControlView")->isVisible());
   EXPECT_TRUE(form->Memo().toPlainText().isEmpty());
   s->Release();
@@ -711,13 +712,13 @@ TEST_F(Window, CloseAsksAndAFailingSaveKeepsTheSecret) {
 
 TEST_F(Window, ACommandFromOutsideStopsWhenTheCloseIsRefused) {
   Make();
-  desktoptest::FakeSecret* s = Show(1);
+  desktoptest::FakeSecret* s = Show(OpenKind::kMessage);
   form->Memo().appendPlainText("x");
   prompter.AnswerBox(BoxAnswer::kCancel);
   kiv::PostKivMessage(form.get(), kiv::wm::kNewSafe);
   desktoptest::Drain();
   EXPECT_TRUE(handled.Numbers().empty());
-  EXPECT_EQ(form->Model().Kind(), 1);
+  EXPECT_EQ(form->Model().Kind(), OpenKind::kMessage);
   prompter.AnswerBox(BoxAnswer::kNo);
   // Once closed, the new safe's first page comes up: cancelled here.
   kiv::SetModalDriver([](QDialog* d) { d->reject(); });
@@ -725,7 +726,7 @@ TEST_F(Window, ACommandFromOutsideStopsWhenTheCloseIsRefused) {
   desktoptest::Drain();
   kiv::SetModalDriver({});
   EXPECT_EQ(handled.Numbers(), (std::vector<uint32_t>{kiv::wm::kNewSafe}));
-  EXPECT_EQ(form->Model().Kind(), 0);
+  EXPECT_EQ(form->Model().Kind(), OpenKind::kNone);
   s->Release();
 }
 
@@ -752,7 +753,7 @@ TEST_F(Window, CloseWithTheTrayHidesAndASessionEndCloses) {
   ASSERT_TRUE(form->Tray()->IsShown());
   EXPECT_EQ(tray->adds, 1);
   EXPECT_EQ(tray->tip, "Kivora 1.01");
-  desktoptest::FakeSecret* s = Show(1);
+  desktoptest::FakeSecret* s = Show(OpenKind::kMessage);
   const int saves = driver->params->saves;
   EXPECT_FALSE(form->close());
   EXPECT_TRUE(desktoptest::SpinUntil([&] { return form->isHidden(); }));
@@ -776,7 +777,7 @@ TEST_F(Window, TitleNamesTheOpenSecretAndItsUnsavedMark) {
   Make();
   EXPECT_EQ(form->windowTitle(), "Kivora 1.01");
   EXPECT_EQ(QApplication::applicationDisplayName(), "Kivora 1.01");
-  desktoptest::FakeSecret* s = Show(1, zk::kFormatSecretFile, "/tmp/letters/letter.kvs");
+  desktoptest::FakeSecret* s = Show(OpenKind::kMessage, zk::kFormatSecretFile, "/tmp/letters/letter.kvs");
   desktoptest::Drain();
   EXPECT_EQ(form->windowTitle(), "letter.kvs[*]");
   EXPECT_FALSE(form->isWindowModified());
@@ -798,7 +799,7 @@ TEST_F(Window, TitleNamesTheOpenSecretAndItsUnsavedMark) {
   EXPECT_FALSE(form->isWindowModified());
   // A carrier is named by its own file.
   s->Release();
-  s = Show(2, zk::kFormatPNG, "/tmp/holiday.png");
+  s = Show(OpenKind::kFile, zk::kFormatPNG, "/tmp/holiday.png");
   EXPECT_EQ(form->windowHandle()->title(), "holiday.png");
   form->mnSecretCloseClick();
   s->Release();
@@ -809,7 +810,7 @@ TEST_F(Window, TitleNamesTheOpenSecretAndItsUnsavedMark) {
 TEST_F(Window, ReopenIsDisabledWhileItsListIsEmpty) {
   Make();
   EXPECT_FALSE(Enabled("mnSecretReopen"));
-  desktoptest::FakeSecret* s = Show(1, zk::kFormatSecretFile, "/tmp/letter.kvs");
+  desktoptest::FakeSecret* s = Show(OpenKind::kMessage, zk::kFormatSecretFile, "/tmp/letter.kvs");
   EXPECT_TRUE(Enabled("mnSecretReopen"));
   form->mnSecretCloseClick();
   s->Release();
@@ -822,7 +823,7 @@ TEST_F(Window, RelayoutGivesBackEveryPixel) {
   Make(true);
   ASSERT_EQ(form->width(), 700);
   for (int i = 0; i < 3; ++i) {
-    desktoptest::FakeSecret* s = Show(1);
+    desktoptest::FakeSecret* s = Show(OpenKind::kMessage);
     form->mnSecretCloseClick();
     s->Release();
   }
@@ -831,7 +832,7 @@ TEST_F(Window, RelayoutGivesBackEveryPixel) {
   desktoptest::Drain();
   EXPECT_EQ(form->width(), 700);
   // Into the tray with a secret shown, and back.
-  desktoptest::FakeSecret* s = Show(1);
+  desktoptest::FakeSecret* s = Show(OpenKind::kMessage);
   EXPECT_FALSE(form->close());
   EXPECT_TRUE(desktoptest::SpinUntil([&] { return form->isHidden(); }));
   desktoptest::Drain();
@@ -1088,17 +1089,17 @@ TEST_F(Window, PicturesOfTheFourStatesAndAbout) {
     EXPECT_TRUE(img.save(folder + "/" + name + ".png")) << name.toStdString();
   };
   take(form.get(), "main-nothing");
-  desktoptest::FakeSecret* s = Show(1);
+  desktoptest::FakeSecret* s = Show(OpenKind::kMessage);
   take(form.get(), "main-message");
   form->mnSecretCloseClick();
   s->Release();
-  s = Show(2, zk::kFormatPNG, "/tmp/holiday.png");
+  s = Show(OpenKind::kFile, zk::kFormatPNG, "/tmp/holiday.png");
   form->FileRows().topLevelItem(1)->setText(1, "report.pdf");  // name
   form->FileRows().topLevelItem(2)->setText(1, "1 234 567");   // size
   take(form.get(), "main-file");
   form->mnSecretCloseClick();
   s->Release();
-  s = Show(3, zk::kFormatSecretFile, "/tmp/archive.kvs");
+  s = Show(OpenKind::kSafe, zk::kFormatSecretFile, "/tmp/archive.kvs");
   auto* root = new QTreeWidgetItem(&form->SafeFolders(), {"/"});
   new QTreeWidgetItem(root, {"letters"});
   new QTreeWidgetItem(root, {"photos"});
@@ -1133,7 +1134,7 @@ TEST_F(Window, PictureOfTheSafeView) {
   tree->current = "\\Letters\\2026";
   auto* s = new desktoptest::FakeSecret();
   form->Model().Choice().carrierFormat = zk::kFormatSecretFile;
-  form->ShowSecret(s, tree, 3, "/tmp/archive.kvs");
+  form->ShowSecret(s, tree, OpenKind::kSafe, "/tmp/archive.kvs");
   EXPECT_EQ(form->SafePathLine().text(), "/Letters/2026");
   EXPECT_EQ(form->SafeList().topLevelItemCount(), 5);
   desktoptest::Drain();

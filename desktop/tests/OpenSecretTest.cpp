@@ -22,7 +22,7 @@ class RecordingView : public kiv::OpenSecretView {
     events.push_back("state saved=" + std::to_string(model->Saved()));
   }
   void ContentChanged() override {
-    events.push_back("content kind=" + std::to_string(model->Kind()));
+    events.push_back("content kind=" + std::to_string(int(model->Kind())));
   }
   std::string MessageText() override { return text; }
   SaveAnswer AskSaveChanges(bool mayCancel) override {
@@ -60,10 +60,10 @@ class OpenSecretRules : public ::testing::Test {
     message->Release();
     safe->Release();
   }
-  // Shows the message (kind 1) or the safe (kind 3); the model takes one
-  // reference of each, the test keeps its own.
-  void Show(int32_t kind, bool created) {
-    zk::IBase* content = kind == 3 ? static_cast<zk::IBase*>(safe) : message;
+  // Shows the message or the safe; the model takes one reference of each,
+  // the test keeps its own.
+  void Show(kiv::OpenKind kind, bool created) {
+    zk::IBase* content = kind == kiv::OpenKind::kSafe ? static_cast<zk::IBase*>(safe) : message;
     content->AddRef();
     secret->AddRef();
     model.Show(secret, content, kind, "/tmp/shown.kvs", created);
@@ -80,13 +80,15 @@ class OpenSecretRules : public ::testing::Test {
 TEST_F(OpenSecretRules, SavedFlagThroughASecretsLife) {
   struct Case {
     const char* step;
-    int32_t kind;
+    kiv::OpenKind kind;
     bool created, saved;
   };
   // A one-file secret is written by each change, so it never waits for Save.
   for (const Case c :
-       {Case{"created message", 1, true, false}, Case{"opened message", 1, false, true},
-        Case{"created safe", 3, true, false}, Case{"opened safe", 3, false, true}}) {
+       {Case{"created message", kiv::OpenKind::kMessage, true, false},
+        Case{"opened message", kiv::OpenKind::kMessage, false, true},
+        Case{"created safe", kiv::OpenKind::kSafe, true, false},
+        Case{"opened safe", kiv::OpenKind::kSafe, false, true}}) {
     SCOPED_TRACE(c.step);
     Show(c.kind, c.created);
     EXPECT_EQ(model.Saved(), c.saved);
@@ -94,12 +96,12 @@ TEST_F(OpenSecretRules, SavedFlagThroughASecretsLife) {
     EXPECT_EQ(model.Path(), "/tmp/shown.kvs");
   }
   secret->AddRef();
-  model.Show(secret, nullptr, 2, "/tmp/file.kvs", true);
+  model.Show(secret, nullptr, kiv::OpenKind::kFile, "/tmp/file.kvs", true);
   EXPECT_TRUE(model.Saved()) << "created one-file secret";
   model.Changed();
   EXPECT_TRUE(model.Saved()) << "changed one-file secret";
 
-  Show(1, false);
+  Show(kiv::OpenKind::kMessage, false);
   model.Changed();
   EXPECT_FALSE(model.Saved()) << "typed";
   EXPECT_EQ(view.events, std::vector<std::string>{"state saved=0"}) << "the states follow";
@@ -122,25 +124,25 @@ TEST_F(OpenSecretRules, SavedFlagThroughASecretsLife) {
                                       "state saved=0"}));
 
   // Reopened: the same secret shown afresh is saved again.
-  Show(1, false);
+  Show(kiv::OpenKind::kMessage, false);
   EXPECT_TRUE(model.Saved()) << "reopened";
 
   model.Changed();
   EXPECT_TRUE(model.Delete());
   EXPECT_TRUE(model.Saved()) << "deleted";
-  EXPECT_EQ(model.Kind(), 0);
+  EXPECT_EQ(model.Kind(), kiv::OpenKind::kNone);
   EXPECT_TRUE(model.Path().empty());
 }
 
 TEST_F(OpenSecretRules, SafeSaveCommits) {
-  Show(3, true);
+  Show(kiv::OpenKind::kSafe, true);
   EXPECT_EQ(model.Save(), zk::kOk);
   EXPECT_EQ(safe->commits, 1);
   EXPECT_TRUE(model.Saved());
 }
 
 TEST_F(OpenSecretRules, CloseWithoutChangesAsksNothing) {
-  Show(1, false);
+  Show(kiv::OpenKind::kMessage, false);
   EXPECT_TRUE(model.Close(false));
   EXPECT_EQ(view.events, (std::vector<std::string>{"content kind=0", "state saved=1"}));
   EXPECT_EQ(model.Secret(), nullptr);
@@ -163,7 +165,7 @@ TEST_F(OpenSecretRules, CloseWithChangesOffersSave) {
     SCOPED_TRACE(int(c.answer) * 10 + c.forced);
     message->sets = 0;
     secret->calls.clear();
-    Show(1, false);
+    Show(kiv::OpenKind::kMessage, false);
     model.Changed();
     view.events.clear();
     view.answer = c.answer;
@@ -171,7 +173,7 @@ TEST_F(OpenSecretRules, CloseWithChangesOffersSave) {
     ASSERT_FALSE(view.events.empty());
     EXPECT_EQ(view.events[0], c.forced ? "ask-no-cancel" : "ask");
     EXPECT_EQ(message->sets, c.sets);
-    EXPECT_EQ(model.Kind(), c.closed ? 0 : 1);
+    EXPECT_EQ(model.Kind(), c.closed ? kiv::OpenKind::kNone : kiv::OpenKind::kMessage);
     EXPECT_EQ(model.Saved(), c.closed);
     EXPECT_EQ(secret->calls,
               c.closed ? std::vector<std::string>{"Close"} : std::vector<std::string>{});
@@ -180,23 +182,23 @@ TEST_F(OpenSecretRules, CloseWithChangesOffersSave) {
 }
 
 TEST_F(OpenSecretRules, FailingSaveKeepsTheSecretOpenAndUnsaved) {
-  Show(1, true);
+  Show(kiv::OpenKind::kMessage, true);
   message->setResult = zk::kWriteError;
   view.answer = SaveAnswer::kYes;
   EXPECT_FALSE(model.Close(false));
   EXPECT_EQ(model.Secret(), secret);
   EXPECT_EQ(model.Content(), message);
-  EXPECT_EQ(model.Kind(), 1);
+  EXPECT_EQ(model.Kind(), kiv::OpenKind::kMessage);
   EXPECT_FALSE(model.Saved());
   EXPECT_TRUE(secret->calls.empty());
   // During a log-out nothing stops the close, not even a failed save.
   EXPECT_TRUE(model.Close(true));
-  EXPECT_EQ(model.Kind(), 0);
+  EXPECT_EQ(model.Kind(), kiv::OpenKind::kNone);
   EXPECT_EQ(secret->calls, std::vector<std::string>{"Close"});
 }
 
 TEST_F(OpenSecretRules, DeleteReleasesTheContentOnlyAfterTheEngineDeleted) {
-  Show(1, true);
+  Show(kiv::OpenKind::kMessage, true);
   secret->deleteResult = zk::kAccessDenied;
   EXPECT_FALSE(model.Delete());
   EXPECT_EQ(model.Content(), message) << "a failed Delete leaves a usable view";
@@ -230,9 +232,9 @@ TEST_F(OpenSecretRules, ChainHandsItsSecretOver) {
   message->AddRef();
   model.AdoptContent(message);
   model.SetPath("/tmp/new.kvs");
-  EXPECT_EQ(model.Kind(), 0) << "not shown yet";
+  EXPECT_EQ(model.Kind(), kiv::OpenKind::kNone) << "not shown yet";
   EXPECT_TRUE(view.events.empty());
-  model.ShowHeld(1, true);
+  model.ShowHeld(kiv::OpenKind::kMessage, true);
   EXPECT_EQ(model.Secret(), secret);
   EXPECT_EQ(model.Content(), message);
   EXPECT_EQ(model.Path(), "/tmp/new.kvs");
@@ -265,9 +267,9 @@ TEST(OpenSecretChain, CreateAndOpenHoldTheContentUntilShown) {
   log.createResult = zk::kOk;
   EXPECT_EQ(model.Create(p), zk::kOk);
   EXPECT_NE(model.Content(), nullptr);
-  EXPECT_EQ(model.Kind(), 0) << "held, not shown";
+  EXPECT_EQ(model.Kind(), kiv::OpenKind::kNone) << "held, not shown";
   EXPECT_TRUE(view.events.empty()) << "Create runs where the create step always ran";
-  model.ShowHeld(1, true);
+  model.ShowHeld(kiv::OpenKind::kMessage, true);
   EXPECT_FALSE(model.Saved());
   model.Discard();
   EXPECT_EQ(log.alive, 0);
@@ -284,7 +286,7 @@ TEST(OpenSecretChain, CreateAndOpenHoldTheContentUntilShown) {
   EXPECT_EQ(view.events, (std::vector<std::string>{"run open", "run open"}))
       << "Open runs where engine calls run";
   ASSERT_NE(model.Content(), nullptr);
-  model.ShowHeld(1, false);
+  model.ShowHeld(kiv::OpenKind::kMessage, false);
   EXPECT_TRUE(model.Saved());
   EXPECT_EQ(model.Path(), "/tmp/old.kvs");
   model.Release();

@@ -38,12 +38,12 @@ TEST(ProgressObject, QueryInterfaceAndCounts) {
     StatusCode result;
     bool self;
   } cases[] = {
-      {nullptr, -2, false},
-      {"std.IBase", 0, true},
-      {"arc.IProgress", 0, true},
-      {"stream.IStream", -7, false},
-      {"arc.IProgres", -7, false},
-      {"ARC.IPROGRESS", -7, false},
+      {nullptr, zk::kInvalidArg, false},
+      {"std.IBase", zk::kOk, true},
+      {"arc.IProgress", zk::kOk, true},
+      {"stream.IStream", zk::kNotImplemented, false},
+      {"arc.IProgres", zk::kNotImplemented, false},
+      {"ARC.IPROGRESS", zk::kNotImplemented, false},
   };
   int32_t expected = 1;
   for (const Case& c : cases) {
@@ -54,7 +54,7 @@ TEST(ProgressObject, QueryInterfaceAndCounts) {
     if (c.self) ++expected;
     EXPECT_EQ(p->GetRefCount(), expected);
   }
-  EXPECT_EQ(p->QueryInterface("std.IBase", nullptr), -2);
+  EXPECT_EQ(p->QueryInterface("std.IBase", nullptr), zk::kInvalidArg);
   EXPECT_EQ(p->AddRef(), expected + 1);
   EXPECT_EQ(p->Release(), expected);
   while (p->GetRefCount() > 1) p->Release();
@@ -88,8 +88,8 @@ TEST(ProgressObject, CancelMakesTheNextReportAnswerMinusFive) {
   });
   EXPECT_TRUE(windowDuringCall);
   EXPECT_EQ(shownPercent, 50);
-  EXPECT_EQ(answers, (std::vector<StatusCode>{0, 0, -5}));
-  EXPECT_EQ(r, -5);
+  EXPECT_EQ(answers, (std::vector<StatusCode>{zk::kOk, zk::kOk, zk::kNegative}));
+  EXPECT_EQ(r, zk::kNegative);
   EXPECT_EQ(kiv::ShownProgressWindow(), nullptr);
   // The next command starts with the flag cleared.
   r = kiv::ProgressRun("t", "x", [&] { return p->OnProgress(100); });
@@ -137,9 +137,9 @@ TEST(ProgressObject, WaitWindowShowsDuringTheCallOnly) {
           f->grab().save(ScreenshotFolder() + "/wait-window.png");
         }
     });
-    return -104;
+    return zk::kReadError;
   });
-  EXPECT_EQ(r, -104);
+  EXPECT_EQ(r, zk::kReadError);
   EXPECT_EQ(shownText, "Saving");
   for (QWidget* w : QApplication::topLevelWidgets())
     EXPECT_FALSE(qobject_cast<kiv::TFormWait*>(w) && w->isVisible());
@@ -177,7 +177,7 @@ TEST(EngineCall, OneCallAtATime) {
   });
   kiv::SetSilent(false);
   EXPECT_EQ(r, 0);
-  EXPECT_EQ(inner, -21);
+  EXPECT_EQ(inner, zk::kInUse);
 }
 
 }  // namespace

@@ -134,7 +134,7 @@ TEST_F(SafeEndToEnd, FolderTreeInAPngOutAgainByteForByte) {
            password};
   form->mnSecretNewClick();
   RunPages();
-  ASSERT_EQ(form->Model().Kind(), 3) << (prompter.Calls().empty() ? "" : prompter.Calls().back().text.toStdString());
+  ASSERT_EQ(form->Model().Kind(), kiv::OpenKind::kSafe) << (prompter.Calls().empty() ? "" : prompter.Calls().back().text.toStdString());
 
   // Folder, Add: the whole tree.
   pages = {folder(in.string())};
@@ -164,7 +164,7 @@ TEST_F(SafeEndToEnd, FolderTreeInAPngOutAgainByteForByte) {
   pages = {desktoptest::OpenWith("safe pass")};
   form->mnSecretOpenClick();
   RunPages();
-  ASSERT_EQ(form->Model().Kind(), 3) << (prompter.Calls().empty() ? "" : prompter.Calls().back().text.toStdString());
+  ASSERT_EQ(form->Model().Kind(), kiv::OpenKind::kSafe) << (prompter.Calls().empty() ? "" : prompter.Calls().back().text.toStdString());
   EXPECT_EQ(form->SafeFolders().topLevelItem(0)->child(0)->text(0), "Papers");
   const fs::path out = fs::path(dir.path()) / "out";
   fs::create_directories(out);
@@ -186,7 +186,7 @@ TEST_F(SafeEndToEnd, FolderTreeInAPngOutAgainByteForByte) {
 TEST_F(SafeEndToEnd, RefusedStagingFolderIsNamedWhenASafeOpens) {
   const std::string kvs = dir.File("box.kvs");
   NewSafeInFile(kvs);
-  ASSERT_EQ(form->Model().Kind(), 3) << (prompter.Calls().empty() ? "" : prompter.Calls().back().text.toStdString());
+  ASSERT_EQ(form->Model().Kind(), kiv::OpenKind::kSafe) << (prompter.Calls().empty() ? "" : prompter.Calls().back().text.toStdString());
   form->mnSecretSaveClick();
   ASSERT_TRUE(form->Model().Saved());
   ASSERT_TRUE(form->mnSecretCloseClick());
@@ -199,7 +199,7 @@ TEST_F(SafeEndToEnd, RefusedStagingFolderIsNamedWhenASafeOpens) {
   pages = {desktoptest::OpenWith("safe pass")};
   form->mnSecretOpenClick();
   RunPages();
-  EXPECT_NE(form->Model().Kind(), 3);
+  EXPECT_NE(form->Model().Kind(), kiv::OpenKind::kSafe);
   ASSERT_FALSE(prompter.Calls().empty());
   const QString text = prompter.Calls().back().text;
   EXPECT_EQ(prompter.Calls().back().icon, kiv::BoxIcon::kError);
@@ -214,7 +214,7 @@ TEST_F(SafeEndToEnd, RefusedStagingFolderIsNamedWhenASafeOpens) {
 TEST_F(SafeEndToEnd, AReplaceThatFailsKeepsTheOldFile) {
   const std::string kvs = dir.File("box.kvs");
   NewSafeInFile(kvs);
-  ASSERT_EQ(form->Model().Kind(), 3) << (prompter.Calls().empty() ? "" : prompter.Calls().back().text.toStdString());
+  ASSERT_EQ(form->Model().Kind(), kiv::OpenKind::kSafe) << (prompter.Calls().empty() ? "" : prompter.Calls().back().text.toStdString());
 
   fs::create_directories(fs::path(dir.path()) / "old");
   fs::create_directories(fs::path(dir.path()) / "huge");
@@ -267,7 +267,7 @@ TEST_F(SafeEndToEnd, AReplaceThatFailsKeepsTheOldFile) {
   pages = {desktoptest::OpenWith("safe pass")};
   form->mnSecretOpenClick();
   RunPages();
-  ASSERT_EQ(form->Model().Kind(), 3);
+  ASSERT_EQ(form->Model().Kind(), kiv::OpenKind::kSafe);
   EXPECT_EQ(names(), std::vector<std::string>{"data.bin"});
   const fs::path out = fs::path(dir.path()) / "out";
   fs::create_directories(out);

@@ -129,7 +129,7 @@ struct SafeView : ::testing::Test {
     secret->AddRef();
     tree->AddRef();
     form->Model().Choice().carrierFormat = zk::kFormatSecretFile;
-    form->ShowSecret(secret, tree, 3, "/tmp/safe.kvs");
+    form->ShowSecret(secret, tree, kiv::OpenKind::kSafe, "/tmp/safe.kvs");
   }
   Names ListNames() {
     Names n;
@@ -393,9 +393,9 @@ TEST_F(SafeView, FileAddTakesTheChosenFilesIntoTheCurrentFolder) {
   EXPECT_EQ(tree->root.folders[1].files[1].flags, 1u);
   EXPECT_EQ(tree->root.folders[1].files[0].flags, 0u);
   // With a one-file secret shown, File, Add is not the safe's.
-  kiv::OpenSecretProbe::SetKind(form->Model(), 2);
+  kiv::OpenSecretProbe::SetKind(form->Model(), kiv::OpenKind::kFile);
   EXPECT_FALSE(kiv::RunSafeCommand(*form, "mnFileAdd"));
-  kiv::OpenSecretProbe::SetKind(form->Model(), 3);
+  kiv::OpenSecretProbe::SetKind(form->Model(), kiv::OpenKind::kSafe);
 }
 
 TEST_F(SafeView, DroppedFilesWithoutASafeAreDropped) {
@@ -699,10 +699,10 @@ TEST_F(SafeView, NewSafeWithTheNamesAddsThemOnlyWhenMade) {
     EXPECT_EQ(seen, (Names{"ContainerTypeForm", "FormSecretParams"}));
     EXPECT_TRUE(form->Receiver().WorkingFiles().empty());
     if (createResult != 0) {
-      EXPECT_EQ(form->Model().Kind(), 0);
+      EXPECT_EQ(form->Model().Kind(), kiv::OpenKind::kNone);
       EXPECT_TRUE(made->calls.empty());
     } else {
-      EXPECT_EQ(form->Model().Kind(), 3);
+      EXPECT_EQ(form->Model().Kind(), kiv::OpenKind::kSafe);
       EXPECT_EQ(form->Model().Choice().contentKind, zk::kContentSafe);
       EXPECT_EQ(made->Dump(), (Names{"\\one.txt=1", "\\two\\", "\\two\\t.bin=2"}));
       EXPECT_FALSE(form->Model().Saved());

@@ -108,7 +108,7 @@ TEST_F(ClipboardCoder, NoTextOnTheClipboard) {
 }
 
 TEST_F(ClipboardCoder, NoEncoder) {
-  driver->encoderResult = -6;
+  driver->encoderResult = zk::kNotFound;
   kiv::TFormClipboardCoder form(texts, driver);
   form.BitBtnEncodeClick();
   ASSERT_EQ(prompter.Calls().size(), 1u);

@@ -84,7 +84,7 @@ TEST(UnitFaces, MessageCommandsWorkOnTheEditorTheyAreGiven) {
   desktoptest::App();
   BareFace face;
   auto* message = new desktoptest::FakeMessage();
-  face.model.Show(new desktoptest::FakeSecret(), message, 1, "/tmp/m.kvs", false);
+  face.model.Show(new desktoptest::FakeSecret(), message, kiv::OpenKind::kMessage, "/tmp/m.kvs", false);
   ASSERT_TRUE(face.model.Saved());
   face.memo.setPlainText("alpha beta");
   QTextCursor c = face.memo.textCursor();
@@ -119,7 +119,7 @@ TEST(UnitFaces, OneFileViewFillsTheRowsItIsGiven) {
   file->info.size = 1234;
   file->info.storedSize = 1234;
   file->infoResult = zk::kOk;
-  face.model.Show(new desktoptest::FakeSecret(), file, 2, "/tmp/f.kvs", false);
+  face.model.Show(new desktoptest::FakeSecret(), file, kiv::OpenKind::kFile, "/tmp/f.kvs", false);
   kiv::FillOneFileView(face);
   EXPECT_EQ(face.rows.topLevelItem(1)->text(1), "letter.txt");
   EXPECT_EQ(face.rows.topLevelItem(2)->text(1), kiv::FormatGroupedNumber(1234));
@@ -170,7 +170,7 @@ struct BareSafe : kiv::SafeWindowView {
     tree->MakeFolders("\\Docs\\Old");
     tree->MakeFolders("\\Music");
     tree->AddRef();
-    model.Show(new desktoptest::FakeSecret(), tree, 3, "/tmp/safe.kvs", false);
+    model.Show(new desktoptest::FakeSecret(), tree, kiv::OpenKind::kSafe, "/tmp/safe.kvs", false);
     kiv::RefreshSafeView(*this);
   }
   std::vector<std::string> ListNames() const {
@@ -472,7 +472,7 @@ TEST(UnitFaces, OpenChainAsksAgainAfterAWrongPasswordAndLetsACancelledSecretGo) 
   ASSERT_EQ(log.opened.size(), 1u);
   EXPECT_EQ(KeyOf(log.opened[0]), "wrong");
   EXPECT_NE(face.model.Secret(), nullptr);
-  EXPECT_EQ(face.model.Kind(), 0);
+  EXPECT_EQ(face.model.Kind(), kiv::OpenKind::kNone);
   EXPECT_TRUE(face.model.Choice().password.empty()) << "wiped once used";
 
   // The right one shows the message.
@@ -482,7 +482,7 @@ TEST(UnitFaces, OpenChainAsksAgainAfterAWrongPasswordAndLetsACancelledSecretGo) 
   EXPECT_EQ(face.Step(kiv::chain::kOpenSecret), Steps{kiv::chain::kAfterShow});
   ASSERT_EQ(log.opened.size(), 2u);
   EXPECT_EQ(KeyOf(log.opened[1]), "right");
-  EXPECT_EQ(face.model.Kind(), 1);
+  EXPECT_EQ(face.model.Kind(), kiv::OpenKind::kMessage);
   EXPECT_TRUE(face.model.Saved());
   EXPECT_EQ(log.alive, 1);
 
@@ -493,7 +493,7 @@ TEST(UnitFaces, OpenChainAsksAgainAfterAWrongPasswordAndLetsACancelledSecretGo) 
   kiv::SecretOpenCommand(face);
   desktoptest::Drain();
   EXPECT_EQ(face.owner.posted, Steps{kiv::chain::kOpenWizard});
-  EXPECT_EQ(face.model.Kind(), 0);
+  EXPECT_EQ(face.model.Kind(), kiv::OpenKind::kNone);
   EXPECT_TRUE(face.Step(kiv::chain::kOpenWizard).empty());
   EXPECT_EQ(face.model.Secret(), nullptr);
   EXPECT_EQ(log.alive, 0);

@@ -133,7 +133,7 @@ TEST_F(EndToEnd, MessageInABmpUnderAPassword) {
   pages = {Kind("ListViewTypes", 0), Kind("ListViewContTypes", 1, true), Password("bmp pass")};
   form->mnSecretNewClick();
   RunPages();
-  ASSERT_EQ(form->Model().Kind(), 1) << (prompter.Calls().empty() ? "" : prompter.Calls().back().text.toStdString());
+  ASSERT_EQ(form->Model().Kind(), kiv::OpenKind::kMessage) << (prompter.Calls().empty() ? "" : prompter.Calls().back().text.toStdString());
   const QString text = QString::fromUtf8("Hidden message, gr\xc3\xbc\xc3\x9f" "e");
   form->Memo().setPlainText(text);
   form->mnSecretSaveClick();
@@ -146,7 +146,7 @@ TEST_F(EndToEnd, MessageInABmpUnderAPassword) {
   form->mnSecretOpenClick();
   RunPages();
   EXPECT_EQ(seen.back(), "FormOpenWizard");
-  ASSERT_EQ(form->Model().Kind(), 1) << (prompter.Calls().empty() ? "" : prompter.Calls().back().text.toStdString());
+  ASSERT_EQ(form->Model().Kind(), kiv::OpenKind::kMessage) << (prompter.Calls().empty() ? "" : prompter.Calls().back().text.toStdString());
   EXPECT_EQ(form->Memo().toPlainText(), text);
   ASSERT_TRUE(form->mnSecretCloseClick());
 
@@ -155,7 +155,7 @@ TEST_F(EndToEnd, MessageInABmpUnderAPassword) {
   pages = {OpenWith("wrong")};
   form->mnSecretOpenClick();
   RunPages();
-  EXPECT_EQ(form->Model().Kind(), 0);
+  EXPECT_EQ(form->Model().Kind(), kiv::OpenKind::kNone);
   EXPECT_EQ(form->Model().Secret(), nullptr);
 }
 
@@ -169,7 +169,7 @@ TEST_F(EndToEnd, FileInAPlainSecretFile) {
   pages = {Kind("ListViewTypes", 1), Kind("ListViewContTypes", 0), Password("file pass")};
   form->mnSecretNewClick();
   RunPages();
-  ASSERT_EQ(form->Model().Kind(), 2) << (prompter.Calls().empty() ? "" : prompter.Calls().back().text.toStdString());
+  ASSERT_EQ(form->Model().Kind(), kiv::OpenKind::kFile) << (prompter.Calls().empty() ? "" : prompter.Calls().back().text.toStdString());
   EXPECT_EQ(form->Model().Path(), kvs);
   // File, Add belongs to the file commands: the file goes in directly.
   auto* file = kiv::QueryToolkitInterface<zk::IKivFile>(form->Model().Content(), zk::id::KivIKivFile);
@@ -182,7 +182,7 @@ TEST_F(EndToEnd, FileInAPlainSecretFile) {
   pages = {OpenWith("file pass")};
   form->mnSecretOpenClick();
   RunPages();
-  ASSERT_EQ(form->Model().Kind(), 2) << (prompter.Calls().empty() ? "" : prompter.Calls().back().text.toStdString());
+  ASSERT_EQ(form->Model().Kind(), kiv::OpenKind::kFile) << (prompter.Calls().empty() ? "" : prompter.Calls().back().text.toStdString());
   file = kiv::QueryToolkitInterface<zk::IKivFile>(form->Model().Content(), zk::id::KivIKivFile);
   ASSERT_NE(file, nullptr);
   char* name = nullptr;

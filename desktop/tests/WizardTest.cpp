@@ -161,7 +161,7 @@ TEST_F(Chains, MessageInACopiedBmpGetsItsRecordByteForByte) {
   EXPECT_EQ(ReadBytes(Path("copy x.bmp")), "an older copy");
   EXPECT_EQ(ReadBytes(Path("copy copy x.bmp")), "BM original carrier bytes");
   EXPECT_TRUE(form->Model().Choice().password.empty());
-  EXPECT_EQ(form->Model().Kind(), 1);
+  EXPECT_EQ(form->Model().Kind(), kiv::OpenKind::kMessage);
   EXPECT_TRUE(form->Model().Choice().copyContainer);
   // A carrier secret ends with the carrier warning.
   EXPECT_EQ(script.seen, (std::vector<std::string>{"FormSecretType", "ContainerTypeForm",
@@ -222,7 +222,7 @@ TEST_F(Chains, OpenOfAnUnknownExtensionWarnsAndKeepsNoSecret) {
 }
 
 TEST_F(Chains, TextWithoutASecretAsksThePasswordOfAMessage) {
-  log.probeResult = -14;
+  log.probeResult = zk::kInvalidFormat;
   log.probeContent = 3;
   script.pages = {[](QDialog* d) {
     Find<QLineEdit>(d, "LabeledEditPasswd")->setText("abc");
@@ -234,7 +234,7 @@ TEST_F(Chains, TextWithoutASecretAsksThePasswordOfAMessage) {
   ASSERT_EQ(log.opened.size(), 1u);
   EXPECT_EQ(Bytes(log.opened[0]), Record(1, 0, 16, 0, 0, 0, "abc"));
   EXPECT_EQ(form->Memo().toPlainText(), "opened text");
-  EXPECT_EQ(form->Model().Kind(), 1);
+  EXPECT_EQ(form->Model().Kind(), kiv::OpenKind::kMessage);
   EXPECT_TRUE(form->Model().Choice().password.empty());
 }
 
@@ -249,7 +249,7 @@ TEST_F(Chains, CancelledOpenReleasesTheSecret) {
 
 TEST_F(Chains, RsaOpenWithoutAFittingKeyShows817) {
   log.probeKeyKind = 1;
-  log.openResult = -13;
+  log.openResult = zk::kAccessDenied;
   driver->keys->AddRef();
   form->Model().Choice().keysCtrl = driver->keys;
   kiv::OpenSecretPath(*form, Path("a.kvs"));
@@ -290,7 +290,7 @@ TEST_F(Chains, OpenFromAnotherProcessOpensTheFirstName) {
   Run();
   EXPECT_EQ(log.calls, (std::vector<std::string>{"probe " + Path("a.kvs") + " 1",
                                                  "open " + Path("a.kvs")}));
-  EXPECT_EQ(form->Model().Kind(), 1);
+  EXPECT_EQ(form->Model().Kind(), kiv::OpenKind::kMessage);
   EXPECT_EQ(form->Model().Path(), Path("a.kvs"));
   // With no name it does nothing.
   log.calls.clear();
@@ -317,7 +317,7 @@ TEST_F(Chains, NewSecretInAnMp3FromAnotherProcess) {
   EXPECT_EQ(Bytes(log.created[0]), Record(1, 0, 33, 2, 3, 1, "pw3"));
   EXPECT_FALSE(fs::exists(Path("copy song.mp3")));
   EXPECT_EQ(ReadBytes(carrier), "ID3 sound");
-  EXPECT_EQ(form->Model().Kind(), 1);
+  EXPECT_EQ(form->Model().Kind(), kiv::OpenKind::kMessage);
   EXPECT_TRUE(form->Model().Choice().password.empty());
 }
 
@@ -475,8 +475,8 @@ TEST(Pages, RsaRecordTakesTheCheckedPublicKeyBlob) {
   ASSERT_EQ(kiv::FillRsaParams(p, 3, 48, 2, 5, keys, 0, 1), 0);
   EXPECT_EQ(Bytes(p), Record(3, 1, 48, 2, 5, 1, "BLOB"));
   EXPECT_EQ(keys->blobAsked, std::pair(0, 1));
-  keys->blobResult = -16;
-  EXPECT_EQ(kiv::FillRsaParams(p, 3, 48, 2, 5, keys, 0, 1), -16);
+  keys->blobResult = zk::kOutOfRange;
+  EXPECT_EQ(kiv::FillRsaParams(p, 3, 48, 2, 5, keys, 0, 1), zk::kOutOfRange);
   EXPECT_NE(kiv::FillRsaParams(p, 3, 48, 2, 5, nullptr, 0, 1), 0);
   keys->Release();
 }
