@@ -14,7 +14,7 @@ QString ModalUp() {
 
 kiv::BoxAnswer FakePrompter::Message(QWidget*, const QString& caption, const QString& text,
                                     kiv::BoxIcon icon, kiv::BoxButtons buttons) {
-  calls_.push_back({"message", caption, text, icon, buttons, ModalUp()});
+  calls_.push_back({"message", caption, text, icon, buttons, ModalUp(), {}});
   if (boxes_.empty()) return kiv::UnansweredBox(buttons);
   kiv::BoxAnswer a = boxes_.front();
   boxes_.pop_front();
@@ -48,12 +48,12 @@ QString FakePrompter::SaveFile(QWidget*, const QString& title, const QString& pa
 }
 
 QString FakePrompter::Folder(QWidget*, const QString& title, const QString& folder) {
-  calls_.push_back({"folder", title, folder, kiv::BoxIcon::kNone, kiv::BoxButtons::kOk, ModalUp()});
+  calls_.push_back({"folder", title, folder, kiv::BoxIcon::kNone, kiv::BoxButtons::kOk, ModalUp(), {}});
   return NextPath();
 }
 
 bool FakePrompter::Font(QWidget*, QFont& font) {
-  calls_.push_back({"font", {}, font.family(), kiv::BoxIcon::kNone, kiv::BoxButtons::kOk, ModalUp()});
+  calls_.push_back({"font", {}, font.family(), kiv::BoxIcon::kNone, kiv::BoxButtons::kOk, ModalUp(), {}});
   if (fonts_.empty()) return false;
   font = fonts_.front();
   fonts_.pop_front();

@@ -686,8 +686,8 @@ TEST_F(Signatures, TypedSignaturePaths) {
     }
     for (const auto& m : prompter.Calls()) {
       EXPECT_EQ(m.caption, "T1735");
-      if (m.text.startsWith("T2800")) EXPECT_EQ(m.buttons, kiv::BoxButtons::kYesNoDefaultNo);
-      if (m.text == "T2802") EXPECT_EQ(m.icon, BoxIcon::kError);
+      if (m.text.startsWith("T2800")) { EXPECT_EQ(m.buttons, kiv::BoxButtons::kYesNoDefaultNo); }
+      if (m.text == "T2802") { EXPECT_EQ(m.icon, BoxIcon::kError); }
     }
   }
   EXPECT_EQ(zktest::ReadFile(data), std::vector<uint8_t>(30000, 'd'));
@@ -750,7 +750,7 @@ TEST_F(KeyStorageWindow, KeyExportsOverAnExistingFileAsk) {
     ASSERT_GE(prompter.Calls().size(), 2u);
     EXPECT_EQ(prompter.Calls()[1].text, Question(dir.File("carl.kvk")));
     EXPECT_EQ(prompter.Calls()[1].buttons, kiv::BoxButtons::kYesNoDefaultNo);
-    if (c.answer == BoxAnswer::kNo) EXPECT_EQ(prompter.Calls().back().kind, "save");  // asked again
+    if (c.answer == BoxAnswer::kNo) { EXPECT_EQ(prompter.Calls().back().kind, "save"); }  // asked again
   }
 }
 

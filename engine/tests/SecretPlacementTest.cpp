@@ -175,7 +175,7 @@ TEST_P(OldCarriers, OpenProbeSaveAndDelete) {
   const auto data = Noise(c.dataBytes, 11);
   const auto stream = FileSecretStream(dir, data);
   // The WAVE secret reaches past the first piece, where the placements part.
-  if (c.format == zk::kFormatWAVE) ASSERT_GT(stream.size() * 8 * 3, 65536u * 2);  // into the third piece
+  if (c.format == zk::kFormatWAVE) { ASSERT_GT(stream.size() * 8 * 3, 65536u * 2); }  // into the third piece
   auto file = zktest::ReadFile(path);
   const auto original = file;
   PutBits(file, c.format == zk::kFormatBMP ? EarlierBmpPlaces(file) : EarlierWavePlaces(file), stream);

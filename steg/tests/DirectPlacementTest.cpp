@@ -153,7 +153,7 @@ TEST(BmpLargeHeaderTest, PlacementsAndPixelOffsets) {
     EXPECT_EQ(bmp->GetCapacity(s.get(), &capacity), c.current);
     Ref<zk::IFileStrem> data(MakeStream(StreamKind::Memory, {0x5A}));
     EXPECT_EQ(bmp->Embed(s.get(), data.get()), c.current);
-    if (c.current != zk::kOk) EXPECT_EQ(StreamBytes(s.get()), c.bytes);  // never changed
+    if (c.current != zk::kOk) { EXPECT_EQ(StreamBytes(s.get()), c.bytes); }  // never changed
     ASSERT_EQ(placement->SetPlacement(zk::kPlacementEarlier), 0);
     EXPECT_EQ(bmp->GetCapacity(s.get(), &capacity), zk::kOk);
   }

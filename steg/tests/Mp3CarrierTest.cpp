@@ -492,7 +492,7 @@ TEST_P(Mp3Carrier, RealFilesStayValid) {
     ASSERT_EQ(audio[0], 0xFF);
     auto kept = tagged ? Kept(Frames(f, 10, oldEnd)) : std::vector<Bytes_>{};
     const std::string samples = mpg123 ? Decoded(f) : "";
-    if (mpg123) ASSERT_GT(samples.size(), 1000u);
+    if (mpg123) { ASSERT_GT(samples.size(), 1000u); }
     // More hidden bytes than the audio has: a tag taken for twice its size
     // would hide all of it.
     auto data = LcgPattern(3000, 5);
@@ -511,7 +511,7 @@ TEST_P(Mp3Carrier, RealFilesStayValid) {
       EXPECT_EQ(Kept(frames), kept);
       ASSERT_EQ(frames.size(), kept.size() + 1);
       EXPECT_EQ(frames.back().size() - (o[3] == 2 ? 6 : 10), out == &e ? data.size() : 0);
-      if (mpg123) EXPECT_TRUE(Decoded(o) == samples) << "mpg123 decodes other samples";
+      if (mpg123) { EXPECT_TRUE(Decoded(o) == samples) << "mpg123 decodes other samples"; }
       ExpectTagListed(o, kept, id3v2, mid3v2);
     }
     // A second Embed gives the same as the first.
@@ -576,7 +576,7 @@ TEST_P(Mp3Carrier, OldFormCarriersStillOpen) {
     uint64_t cap = 0, capOriginal = 0;
     EXPECT_EQ(Capacity(old, &cap), 0);
     EXPECT_EQ(Capacity(original, &capOriginal), 0);
-    if (original[0] == 'I') EXPECT_EQ(cap, capOriginal);
+    if (original[0] == 'I') { EXPECT_EQ(cap, capOriginal); }
     auto data = LcgPattern(700, 6);
     auto e = RoundTrip(old, data);
     EXPECT_EQ(e, Embed(original, data));
@@ -590,7 +590,7 @@ TEST_P(Mp3Carrier, OldFormCarriersStillOpen) {
     const std::string samples = mpg123 ? Decoded(original) : "";
     for (const Bytes_& o : {e, w}) {
       EXPECT_EQ(o[9] & 1, 1);
-      if (mpg123) EXPECT_TRUE(Decoded(o) == samples) << "mpg123 decodes other samples";
+      if (mpg123) { EXPECT_TRUE(Decoded(o) == samples) << "mpg123 decodes other samples"; }
       ExpectTagListed(o, kept, id3v2, mid3v2);
     }
   }
