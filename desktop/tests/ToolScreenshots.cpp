@@ -35,6 +35,7 @@
 #include "desktop/OpenKeyStorageUnit.h"
 #include "desktop/OpenWizardUnit.h"
 #include "desktop/PassGenUnit.h"
+#include "desktop/PasswordGeneratorHook.h"
 #include "desktop/SecretPropertiesUnit.h"
 #include "desktop/SecretTypeUnit.h"
 #include "desktop/SelectRSAUnit.h"
@@ -64,6 +65,9 @@ std::string Slurp(const std::string& path) {
 
 struct Screenshots : ::testing::Test {
   void SetUp() override {
+    // The program's main window installs the generator at start, so the
+    // pictures show its buttons as a user sees them.
+    kiv::SetPasswordGenerator([](QWidget*) {});
     desktoptest::App();
     kiv::ChooseFallbackIconTheme();  // as the program does at its start
     for (const char* lib : {"zk5storage", "zk5script", "zk5cipher"}) ASSERT_TRUE(zktest::LoadToolkit(lib));
@@ -98,6 +102,7 @@ struct Screenshots : ::testing::Test {
     driver = new desktoptest::FakeToolDriver();
   }
   void TearDown() override {
+    kiv::SetPasswordGenerator({});
     if (driver) driver->Release();
     if (keys) keys->Release();
     if (params) params->Release();

@@ -17,6 +17,7 @@
 #include "desktop/ContainerTypeUnit.h"
 #include "desktop/OpenWizardUnit.h"
 #include "desktop/PassGenUnit.h"
+#include "desktop/PasswordGeneratorHook.h"
 #include "desktop/SecretParamsUnit.h"
 #include "desktop/SecretPropertiesUnit.h"
 #include "desktop/SecretTypeUnit.h"
@@ -29,6 +30,9 @@ namespace {
 
 struct WizardPictures : ::testing::Test {
   void SetUp() override {
+    // The program's main window installs the generator at start, so the
+    // pictures show its buttons as a user sees them.
+    kiv::SetPasswordGenerator([](QWidget*) {});
     desktoptest::App();
     kiv::ChooseFallbackIconTheme();  // as the program does at its start
     ASSERT_TRUE(zktest::LoadToolkit("kiv_safe"));
@@ -42,6 +46,7 @@ struct WizardPictures : ::testing::Test {
     QDir().mkpath(QString::fromStdString(out));
   }
   void TearDown() override {
+    kiv::SetPasswordGenerator({});
     if (params) params->Release();
     if (texts) texts->Release();
     if (driver) driver->Release();
