@@ -78,7 +78,8 @@ void EmptySaveFailed(SecretChainView& f, StatusCode rc) {
 }
 
 // The content is shown by kind; a message's text is read into the view. A
-// new message or file is first written empty into its file or carrier.
+// new message or file is first written empty into its file or carrier, a
+// new safe into its carrier.
 void ShowContent(SecretChainView& f, bool isNew) {
   OpenKind kind = OpenKind::kNone;
   if (f.Model().Choice().contentKind == zk::kContentMessage) {
@@ -104,6 +105,15 @@ void ShowContent(SecretChainView& f, bool isNew) {
     kind = OpenKind::kFile;
     if (isNew) Post(f, chain::kAskFile);
   } else {
+    // A new safe in a carrier is written empty at once, as a message or a
+    // file is, so the carrier holds it when the warning says so and one too
+    // small is told now.
+    if (isNew && f.Model().Choice().carrierFormat != zk::kFormatSecretFile) {
+      zk::Held<zk::ISafe> safe(QueryToolkitInterface<zk::ISafe>(f.Model().Content(), zk::id::KivISafe));
+      if (!safe) return;
+      const StatusCode rc = safe->Commit();
+      if (rc != zk::kOk) return EmptySaveFailed(f, rc);
+    }
     kind = OpenKind::kSafe;
   }
   // The model shows the secret it holds; the window's views follow.

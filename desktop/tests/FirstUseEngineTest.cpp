@@ -303,6 +303,8 @@ TEST_F(FirstUse, SafeInABmpIsSavedByKeysAndMenu) {
     safe->Release();
     return n;
   };
+  // The picture holds the new, empty safe from the start.
+  EXPECT_EQ(filesStored(), 0u);
 
   prompter.AnswerPath(QString::fromStdString(a));
   form->Action("mnFileAdd")->trigger();
@@ -536,7 +538,7 @@ TEST_F(FirstUse, ACarrierTooSmallForAnEmptySecretSaysBothSizesAndGoesBack) {
   form->Params()->SetInt("next_show", 1);
   struct Case {
     const char* name;
-    int content;  // the secret-type page's row: 0 message, 1 file
+    int content;  // the secret-type page's row: 0 message, 1 file, 2 safe
     int row;      // the container-type page's row
     int32_t text;
     uint64_t capacity;
@@ -552,6 +554,8 @@ TEST_F(FirstUse, ACarrierTooSmallForAnEmptySecretSaysBothSizesAndGoesBack) {
       {"short.txt", 1, 3, kiv::txt::kTextTooSmall, 1, 80, [](const std::string& p) { WriteFile(p, Words(10)); }},
       {"note.wav", 0, 2, kiv::txt::kSoundTooSmall, 50, 0, [](const std::string& p) { Wave(p, 400); }},
       {"note.txt", 0, 3, kiv::txt::kTextTooSmall, 1, 0, [](const std::string& p) { WriteFile(p, Words(10)); }},
+      // An empty safe: its laid-out container with the root's catalogue.
+      {"folder.bmp", 2, 1, kiv::txt::kPictureTooSmall, 72, 614, [](const std::string& p) { WriteFile(p, Slurp(Refused("true24.bmp"))); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -579,7 +583,8 @@ TEST_F(FirstUse, ACarrierTooSmallForAnEmptySecretSaysBothSizesAndGoesBack) {
     const QString sizes = told.text.mid(head.size());
     if (c.needed) {
       EXPECT_EQ(sizes, Text(c.text).arg(kiv::FormatGroupedNumber(int64_t(c.capacity)),
-                                        kiv::FormatGroupedNumber(int64_t(c.needed))));
+                                        kiv::FormatGroupedNumber(int64_t(c.needed))))
+          << sizes.toStdString();
     } else {
       // The empty message: prefix and header, its 4-byte length and the
       // coder's few bytes of an empty text; less than an empty file.
