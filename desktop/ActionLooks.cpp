@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPolygon>
 #include <QPixmap>
 #include <QWidget>
 #include <utility>
@@ -25,8 +26,8 @@ constexpr QKeySequence::StandardKey kNone = QKeySequence::UnknownKey;
 // no picture stands for two meanings.
 const ActionLook kLooks[] = {
     // Secret menu and tool bar.
-    {"mnSecretNew", "document-new", QStyle::SP_FileIcon, QKeySequence::New, "new secret"},
-    {"tlbNewSecret", "document-new", QStyle::SP_FileIcon, kNone, "new secret"},
+    {"mnSecretNew", "document-new", kDrawnNewSheet, QKeySequence::New, "new secret"},
+    {"tlbNewSecret", "document-new", kDrawnNewSheet, kNone, "new secret"},
     {"mnSecretOpen", "document-open", QStyle::SP_DialogOpenButton, QKeySequence::Open, "open a file"},
     {"tlbOpenSecret", "document-open", QStyle::SP_DialogOpenButton, kNone, "open a file"},
     {"mnSecretSave", "document-save", QStyle::SP_DialogSaveButton, QKeySequence::Save, "save the secret"},
@@ -67,8 +68,8 @@ const ActionLook kLooks[] = {
     // Folder menu.
     {"mnFolderNew", "folder-new", QStyle::SP_FileDialogNewFolder, kNone, "new folder"},
     {"tlbSafeNewFolder", "folder-new", QStyle::SP_FileDialogNewFolder, kNone, "new folder"},
-    {"mnFolderAdd", "folder-open", QStyle::SP_DirOpenIcon, kNone, "add a folder"},
-    {"tlbAddFolder", "folder-open", QStyle::SP_DirOpenIcon, kNone, "add a folder"},
+    {"mnFolderAdd", "folder-open", kDrawnAddFolder, kNone, "add a folder"},
+    {"tlbAddFolder", "folder-open", kDrawnAddFolder, kNone, "add a folder"},
     {"mnFolderGet", "folder-download", QStyle::SP_DirLinkIcon, kNone, "get a folder out to disk"},
     {"tlbSafeGetFolder", "folder-download", QStyle::SP_DirLinkIcon, kNone, "get a folder out to disk"},
     {"mnFolderDelete", "edit-delete", QStyle::SP_TrashIcon, kNone, "delete"},
@@ -92,7 +93,7 @@ const ActionLook kLooks[] = {
     {"tlbSavePublicKey", "application-certificate", QStyle::SP_FileLinkIcon, kNone, "save the public component"},
     {"tlbOpenPGP", "document-import,insert-object", QStyle::SP_ArrowLeft, kNone, "import an OpenPGP key"},
     {"tlbSavePGP", "document-export,document-send", QStyle::SP_MediaSeekForward, kNone, "export to OpenPGP"},
-    {"tlbSavePublicPGP", "mail-forward", QStyle::SP_ArrowRight, kNone, "export the public component to OpenPGP"},
+    {"tlbSavePublicPGP", "mail-forward", QStyle::SP_CommandLink, kNone, "export the public component to OpenPGP"},
 };
 
 const ActionLook kSecretKinds[] = {
@@ -105,9 +106,32 @@ const ActionLook kContainerKinds[] = {
     {"", "kivora", QStyle::SP_DriveHDIcon, kNone, "a secret file"},
     {"", "image-x-generic", QStyle::SP_DesktopIcon, kNone, "a picture"},
     {"", "audio-x-generic", QStyle::SP_MediaVolume, kNone, "a sound"},
-    {"", "x-office-document", QStyle::SP_FileIcon, kNone, "a document"},
-    {"", "package-x-generic", QStyle::SP_DirClosedIcon, kNone, "an archive"},
+    {"", "x-office-document", kDrawnDocument, kNone, "a document"},
+    {"", "package-x-generic", kDrawnArchive, kNone, "an archive"},
 };
+
+// A key lying flat at height y: its bow, its shaft and two teeth.
+void Key(QPainter& p, int y, const QColor& paper) {
+  p.setBrush(paper);
+  p.drawEllipse(QPoint(18, y), 12, 12);
+  p.drawLine(30, y, 58, y);
+  p.drawLine(50, y, 50, y + 10);
+  p.drawLine(42, y, 42, y + 8);
+}
+
+// A green plus sign around (x, y), arms of half-length r.
+void Plus(QPainter& p, int x, int y, int r, int width) {
+  p.setPen(QPen(QColor(0x2e, 0x7d, 0x32), width, Qt::SolidLine, Qt::RoundCap));
+  p.drawLine(x, y - r, x, y + r);
+  p.drawLine(x - r, y, x + r, y);
+}
+
+// A sheet with its top right corner folded.
+void Sheet(QPainter& p, const QColor& paper) {
+  p.setBrush(paper);
+  p.drawPolygon(QPolygon({QPoint(10, 4), QPoint(42, 4), QPoint(54, 16), QPoint(54, 60), QPoint(10, 60)}));
+  p.drawPolyline(QPolygon({QPoint(42, 4), QPoint(42, 16), QPoint(54, 16)}));
+}
 
 QPixmap Drawn(int picture) {
   const int s = 64;
@@ -150,19 +174,46 @@ QPixmap Drawn(int picture) {
       break;
     }
     case kDrawnNewKey:  // a key with a plus sign
-      p.setBrush(paper);
-      p.drawEllipse(QPoint(18, 40), 12, 12);
-      p.drawLine(30, 40, 58, 40);
-      p.drawLine(50, 40, 50, 50);
-      p.drawLine(42, 40, 42, 48);
-      p.setPen(QPen(QColor(0x2e, 0x7d, 0x32), 6, Qt::SolidLine, Qt::RoundCap));
-      p.drawLine(44, 6, 44, 26);
-      p.drawLine(34, 16, 54, 16);
+      Key(p, 40, paper);
+      Plus(p, 44, 16, 10, 6);
+      break;
+    case kDrawnKey:  // a key
+      Key(p, 32, paper);
+      break;
+    case kDrawnCertificate:  // a sheet with a round seal and its ribbons
+      Sheet(p, paper);
+      for (int y : {18, 26}) p.drawLine(18, y, 40, y);
+      p.setPen(QPen(QColor(0xb7, 0x1c, 0x1c), 4));
+      p.drawLine(40, 46, 36, 60);
+      p.drawLine(44, 46, 48, 60);
+      p.setBrush(QColor(0xe5, 0x39, 0x35));
+      p.drawEllipse(QPoint(42, 42), 9, 9);
+      break;
+    case kDrawnNewSheet:  // a blank sheet with a plus sign
+      Sheet(p, paper);
+      Plus(p, 48, 48, 10, 6);
+      break;
+    case kDrawnDocument:  // a sheet with lines of text
+      Sheet(p, paper);
+      for (int y : {22, 30, 38, 46}) p.drawLine(18, y, 44, y);
+      break;
+    case kDrawnArchive: {  // a box with a lid, closed by a zip
+      p.setBrush(QColor(0xc8, 0x9b, 0x5e));
+      p.drawRect(8, 22, 48, 34);
+      p.drawRect(4, 12, 56, 10);
+      QPen zip(ink, 4, Qt::DotLine);
+      p.setPen(zip);
+      p.drawLine(32, 24, 32, 54);
+      break;
+    }
+    case kDrawnAddFolder:  // a folder with a plus sign
+      p.setBrush(QColor(0xe8, 0xb9, 0x4a));
+      p.drawPolygon(QPolygon({QPoint(4, 14), QPoint(24, 14), QPoint(30, 20), QPoint(58, 20), QPoint(58, 54),
+                              QPoint(4, 54)}));
+      Plus(p, 44, 40, 10, 6);
       break;
     case kDrawnAdd:  // a plus sign
-      p.setPen(QPen(QColor(0x2e, 0x7d, 0x32), 10, Qt::SolidLine, Qt::RoundCap));
-      p.drawLine(32, 10, 32, 54);
-      p.drawLine(10, 32, 54, 32);
+      Plus(p, 32, 32, 22, 10);
       break;
     default:
       break;
@@ -196,8 +247,8 @@ QList<QKeySequence> ActionKeys(QKeySequence::StandardKey key) {
 }
 
 ActionLook KeyKindLook(bool pair) {
-  return pair ? ActionLook{"", "dialog-password", QStyle::SP_DialogApplyButton, kNone, "a key pair"}
-              : ActionLook{"", "application-certificate", QStyle::SP_FileLinkIcon, kNone, "a public key"};
+  return pair ? ActionLook{"", "dialog-password", kDrawnKey, kNone, "a key pair"}
+              : ActionLook{"", "application-certificate", kDrawnCertificate, kNone, "a public key"};
 }
 
 ActionLook SecretKindLook(int kind) {

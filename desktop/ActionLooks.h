@@ -21,7 +21,8 @@ struct ActionLook {
 
 // Pictures Qt's styles do not have, drawn here.
 enum DrawnPicture {
-  kDrawnCut = -10, kDrawnCopy, kDrawnPaste, kDrawnSelectAll, kDrawnAdd, kDrawnNewKey
+  kDrawnCut = -16, kDrawnCopy, kDrawnPaste, kDrawnSelectAll, kDrawnAdd, kDrawnNewKey, kDrawnKey,
+  kDrawnCertificate, kDrawnNewSheet, kDrawnDocument, kDrawnArchive, kDrawnAddFolder
 };
 
 // Every action and tool button with a picture or a standard key: the main

@@ -571,6 +571,25 @@ TEST_F(Window, EveryActionHasItsStandardKeyAndPicture) {
   for (int k = 1; k <= 5; ++k) EXPECT_TRUE(kinds.insert(kiv::ContainerKindLook(k).themeIcon).second) << k;
   for (bool pair : {true, false}) EXPECT_TRUE(kinds.insert(kiv::KeyKindLook(pair).themeIcon).second) << pair;
   EXPECT_EQ(std::string(kiv::ContainerKindLook(2).themeIcon), "image-x-generic");
+  // Without an icon theme too: the fallback pictures, as drawn here, pair
+  // with meanings one to one (a style may draw two of its standard pictures
+  // alike, so the pictures are compared, not their numbers).
+  {
+    std::vector<kiv::ActionLook> all(looks, looks + count);
+    for (int k = 1; k <= 3; ++k) all.push_back(kiv::SecretKindLook(k));
+    for (int k = 1; k <= 5; ++k) all.push_back(kiv::ContainerKindLook(k));
+    for (bool pair : {true, false}) all.push_back(kiv::KeyKindLook(pair));
+    std::map<QByteArray, std::string> meaningOfPicture;
+    for (kiv::ActionLook look : all) {
+      if (qstrcmp(look.themeIcon, "kivora") != 0) look.themeIcon = "";  // the program's own stays
+      const QImage image =
+          kiv::LookIcon(look, form->style()).pixmap(32, 32).toImage().convertToFormat(QImage::Format_ARGB32);
+      ASSERT_FALSE(image.isNull()) << look.meaning;
+      const QByteArray bytes(reinterpret_cast<const char*>(image.constBits()), image.sizeInBytes());
+      auto [m, fresh] = meaningOfPicture.emplace(bytes, look.meaning);
+      EXPECT_EQ(m->second, look.meaning) << look.action << ": its fallback picture also means " << m->second;
+    }
+  }
   // No two enabled actions share a key, in any state (an ambiguous key does nothing).
   for (OpenKind kind : {OpenKind::kNone, OpenKind::kMessage, OpenKind::kFile, OpenKind::kSafe}) {
     desktoptest::FakeSecret* s = kind != OpenKind::kNone ? Show(kind) : nullptr;
