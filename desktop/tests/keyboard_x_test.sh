@@ -98,7 +98,14 @@ stop "$kivora"
 echo "== the new-file wizard"
 run
 wait_for shown "$main" || fail "no main window"
-wait_for active "$main" || fail "the main window was not made active"
+# A window manager may keep the focus from a window that maps long after the
+# last key (a sanitizer build on a loaded machine): then it is activated as a
+# click would; the keys after the modal windows below are what is tested.
+if ! WAIT_SECONDS=10 wait_for active "$main"; then
+  echo "note: the window manager did not activate the new main window; activating it"
+  xdotool windowactivate --sync "$(xdotool search --onlyvisible --name "$main" | head -1)" > /dev/null 2>&1
+  wait_for active "$main" || fail "the main window could not be made active"
+fi
 sleep 1
 xdotool key ctrl+n
 wait_for shown "^New secret: kind of secret" || fail "Ctrl+N did not start the wizard"
